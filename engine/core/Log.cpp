@@ -1,0 +1,143 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::deque<LogEntry> entries;
+  std::vector<std::pair<int, Log::Listener>> listeners;
+  int nextId = 1;
+  bool echo = false;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+thread_local bool inListener = false;
+
+const char* TypeName(LogType type) {
+  switch (type) {
+    case LogType::Error: return "error";
+    case LogType::Assert: return "assert";
+    case LogType::Warning: return "warning";
+    case LogType::Log: return "info";
+    case LogType::Exception: return "exception";
+  }
+  return "info";
+}
+
+}  // namespace
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+  LogEntry entry{type, std::string(message), std::string(stackTrace)};
+  std::vector<std::pair<int, Listener>> listeners;
+  bool echo;
+  {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.entries.push_back(entry);
+    if (s.entries.size() > Capacity) s.entries.pop_front();
+    listeners = s.listeners;
+    echo = s.echo;
+  }
+  if (echo) {
+    std::fprintf(stderr, "[%s] %s%s%s\n", TypeName(type), entry.message.c_str(),
+                 entry.stackTrace.empty() ? "" : "\n", entry.stackTrace.c_str());
+  }
+  if (inListener) return;  // a listener that logs must not recurse into the listeners
+  inListener = true;
+  for (auto& [id, listener] : listeners) {
+    try {
+      listener(entry);
+    } catch (...) {
+    }
+  }
+  inListener = false;
+}
+
+void Log::Info(std::string_view message) { Write(LogType::Log, message); }
+void Log::Warning(std::string_view message) { Write(LogType::Warning, message); }
+void Log::Error(std::string_view message) { Write(LogType::Error, message); }
+void Log::Exception(const std::exception& e) { Write(LogType::Exception, e.what(), StackTraceOf(e)); }
+
+int Log::AddThreadedListener(Listener listener) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  int id = s.nextId++;
+  s.listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Log::RemoveThreadedListener(int id) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  std::erase_if(s.listeners, [id](const auto& p) { return p.first == id; });
+}
+
+std::vector<LogEntry> Log::Entries() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return {s.entries.begin(), s.entries.end()};
+}
+
+std::vector<std::string> Log::Messages(LogType type) {
+  std::vector<std::string> out;
+  for (const auto& e : Entries()) {
+    if (e.type == type) out.push_back(e.message);
+  }
+  return out;
+}
+
+std::size_t Log::Count(LogType type) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  std::size_t n = 0;
+  for (const auto& e : s.entries) n += e.type == type;
+  return n;
+}
+
+bool Log::Contains(std::string_view fragment) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  for (const auto& e : s.entries) {
+    if (e.message.find(fragment) != std::string::npos || e.stackTrace.find(fragment) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+void Log::Clear() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.entries.clear();
+}
+
+void Log::SetEcho(bool echo) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.echo = echo;
+}
+
+void Log::Reset() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.entries.clear();
+  s.listeners.clear();
+}
+
+std::string StackTraceOf(const std::exception& e) {
+  return std::string("  at ") + typeid(e).name() + ": " + e.what();
+}
+
+std::string MessageAndTrace(const std::exception& e) { return std::string(e.what()) + "\n" + StackTraceOf(e); }
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Build and run switches read by the logging, loading and threading paths. Plain public statics:
+// scripts read and write them directly.
+#include <cstdint>
+#include <string>
+
+struct MacroDefinition {
+  static inline std::string platform = "win";
+  static inline bool IsDebug = false;
+  static inline bool AllowCullThread = false;
+  static inline bool AllowMultiThread = true;
+  static inline bool AllowAccessFile = true;
+  static inline bool UseVFS = false;
+  static inline bool AllowSystemNet = true;
+  static inline bool IsEditor = false;  // the engine's editor flag; Reset copies it
+  static inline bool AllowTcp = true;
+  static inline int32_t LogType = -1;
+  static inline std::string wxplatform = "android";
+  static inline bool LowMemory = false;
+  static inline bool AllowGpuInstance = true;
+  static inline int32_t QualityLevel = 1;
+  static inline int32_t UISceneRolePoolNum = 0;
+  static inline int32_t PoolNum = 0;
+  static inline bool AllowCS = true;
+  static inline bool isTest = false;
+  static inline std::string ShaderLevel = "35";
+
+  // Back to the defaults (IsEditor taken from the engine again).
+  static void Reset();
+};
