@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Nul", std::string("a\0/../x", 7), "", Refusal::BadCharacter},
                       NameCase{"LineFeed", "a\nb", "", Refusal::BadCharacter},
                       NameCase{"CarriageReturn", "a\rb", "", Refusal::BadCharacter}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<NameCase>& p) { return p.param.label; });
 
 class SafePathResolve : public ::testing::Test {
  protected:
