@@ -411,6 +411,16 @@ bool HttpClient::Connect(std::chrono::milliseconds timeout) {
   for (addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) {
     int s = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (s < 0) continue;
+    {
+      // Close() on another thread shuts this socket down, which ends the wait below at once.
+      std::lock_guard lock(socketMutex_);
+      if (closed_.load()) {
+        ::close(s);
+        failure = "the client is closed";
+        break;
+      }
+      connecting_ = s;
+    }
     int r = ::connect(s, ai->ai_addr, ai->ai_addrlen);
     if (r < 0 && errno == EINPROGRESS) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -423,6 +433,14 @@ bool HttpClient::Connect(std::chrono::milliseconds timeout) {
       } else {
         errno = ready == 0 ? ETIMEDOUT : (err ? err : errno);
         r = -1;
+      }
+    }
+    {
+      std::lock_guard lock(socketMutex_);
+      connecting_ = -1;
+      if (closed_.load()) {
+        r = -1;
+        errno = ECANCELED;
       }
     }
     if (r == 0) {
@@ -484,6 +502,7 @@ void HttpClient::Close() {
         socket_ = -1;
       }
     }
+    if (connecting_ >= 0) ::shutdown(connecting_, SHUT_RDWR);
     control = activeControl_;
   }
   if (control) control->Cancel();

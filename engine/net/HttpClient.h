@@ -133,6 +133,7 @@ class HttpClient {
   bool handedToCurl_ = false; // socket_ is in curl's hands (false: connected, not yet used)
   bool freshConnect_ = false; // the next GET must take the socket Connect() opened
   int preconnected_ = -1;     // the socket handed to curl as already connected
+  int connecting_ = -1;       // the socket Connect() is waiting on
   std::atomic<bool> closed_{false};
   int connections_ = 0;
   std::shared_ptr<HttpTransferControl> activeControl_;

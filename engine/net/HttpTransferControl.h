@@ -12,6 +12,8 @@ namespace engine {
 
 class HttpTransferControl {
  public:
+  explicit HttpTransferControl(int64_t maxSpeed = 0) : maxSpeed_(maxSpeed) {}
+
   // Bytes per second; 0 or less means no cap. A change applies from the next piece of body on,
   // and wakes a transfer that is waiting out the old cap.
   void SetMaxSpeed(int64_t bytesPerSecond);

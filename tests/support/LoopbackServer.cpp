@@ -88,7 +88,6 @@ struct LoopbackServer::State {
 
   mutable std::mutex mutex;
   std::condition_variable wake;  // holds, delays and stopping
-  mutable std::condition_variable changed;  // every served request
   std::map<std::string, RuleState> rules;
   std::map<std::string, int> perPath;
   std::vector<ServedRequest> served;
@@ -98,7 +97,7 @@ struct LoopbackServer::State {
   bool stopping = false;
   bool stopped = false;
 
-  // Waits for `d`, cut short by Stop(); false when stopping.
+  // Waits until `until`, cut short by Stop(); false when stopping.
   bool Pause(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(mutex);
     wake.wait_until(lock, until, [&] { return stopping; });
@@ -106,11 +105,8 @@ struct LoopbackServer::State {
   }
 
   void Record(std::size_t index, int status) {
-    {
-      std::lock_guard lock(mutex);
-      if (index < served.size()) served[index].status = status;
-    }
-    changed.notify_all();
+    std::lock_guard lock(mutex);
+    if (index < served.size()) served[index].status = status;
   }
 
   static void Answer(httplib::Response& res, int status) {
@@ -141,7 +137,6 @@ struct LoopbackServer::State {
       record = served.size();
       served.push_back({req.path, rangeHeader, req.get_header_value("Host"), 0});
     }
-    changed.notify_all();
 
     if (rule.delay.count() > 0 && !Pause(std::chrono::steady_clock::now() + rule.delay)) {
       Answer(res, 503);
@@ -208,7 +203,6 @@ struct LoopbackServer::State {
       if (rule.holdAfter >= 0 && pos >= rule.holdAfter && !progress->heldDone) {
         std::unique_lock lock(mutex);
         ++held;
-        changed.notify_all();
         wake.wait(lock, [&] { return stopping || released; });
         --held;
         if (stopping) return false;
@@ -333,21 +327,6 @@ int LoopbackServer::HeldNow() const {
 std::vector<ServedRequest> LoopbackServer::Served() const {
   std::lock_guard lock(state_->mutex);
   return state_->served;
-}
-
-bool LoopbackServer::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    std::unique_lock lock(state_->mutex);
-    if (state_->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                std::chrono::milliseconds(20))) ==
-            std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= deadline) {
-      lock.unlock();
-      return done();
-    }
-  }
 }
 
 }  // namespace morvane::test

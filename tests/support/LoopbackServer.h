@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +57,6 @@ class LoopbackServer {
   int RequestsFor(const std::string& path) const;
   int HeldNow() const;      // answers stalled at this moment
   std::vector<ServedRequest> Served() const;
-  // Waits until the predicate over this server holds; false when the time ran out.
-  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
 
   void Stop();
 

@@ -11,6 +11,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestBytes.h"
+#include "tests/support/WaitFor.h"
 
 using namespace engine;
 using morvane::test::LoopbackServer;
@@ -223,7 +224,7 @@ TEST_F(HttpClientTest, SpeedCapHolds) {
   auto control = std::make_shared<HttpTransferControl>();
   control->SetMaxSpeed(cap);
   StringSink sink;
-  auto start = Clock::now();
+  const auto start = Clock::now();
   auto r = c->Get({"/data/file.bin", std::nullopt, ""}, sink, control);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ASSERT_TRUE(r.success) << r.error;
@@ -237,9 +238,8 @@ TEST_F(HttpClientTest, RaisingTheCapMidTransferSpeedsItUp) {
   auto control = std::make_shared<HttpTransferControl>();
   control->SetMaxSpeed(16 * 1024);  // 300 KiB would take about 19 s
   StringSink sink;
-  auto start = Clock::now();
   auto done = std::async(std::launch::async, [&] { return c->Get({"/data/file.bin", std::nullopt, ""}, sink, control); });
-  while (control->CompletedBytes() == 0 && Clock::now() - start < std::chrono::seconds(5)) std::this_thread::yield();
+  ASSERT_TRUE(morvane::test::WaitFor([&] { return control->CompletedBytes() > 0; }));
   control->SetMaxSpeed(0);
   ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_TRUE(done.get().success);
@@ -256,7 +256,7 @@ TEST_F(HttpClientTest, CloseOrCancelEndsAStalledTransferPromptly) {
     auto control = std::make_shared<HttpTransferControl>();
     StringSink sink;
     auto done = std::async(std::launch::async, [&] { return c->Get({"/data/file.bin", std::nullopt, ""}, sink, control); });
-    ASSERT_TRUE(server.WaitUntil([&] { return server.HeldNow() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(morvane::test::WaitFor([&] { return server.HeldNow() == 1; }));
     auto start = Clock::now();
     if (useClose) {
       c->Close();
@@ -276,8 +276,7 @@ TEST_F(HttpClientTest, CancelWakesATransferWaitingOutItsCap) {
   control->SetMaxSpeed(1024);
   StringSink sink;
   auto done = std::async(std::launch::async, [&] { return c->Get({"/data/file.bin", std::nullopt, ""}, sink, control); });
-  auto start = Clock::now();
-  while (control->CompletedBytes() == 0 && Clock::now() - start < std::chrono::seconds(5)) std::this_thread::yield();
+  ASSERT_TRUE(morvane::test::WaitFor([&] { return control->CompletedBytes() > 0; }));
   control->Cancel();
   ASSERT_EQ(done.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_FALSE(done.get().success);
