@@ -302,11 +302,16 @@ void HttpManager::MainRun() {
   if (!running && specialEmpty && (paused || generalEmpty)) return;
   EnsureSlots();
 
-  int32_t idle = 0;
+  // Which slots are idle is read once, at the start of the pass: a worker that ends while the
+  // pass runs is collected in the next frame, never in the frame it ended in.
   const std::size_t count = m_Runnings.size();
+  idleAtStart_.assign(count, false);
+  for (std::size_t i = 0; i < count; ++i) idleAtStart_[i] = m_Runnings[i]->running.load(std::memory_order_acquire) == 0;
+
+  int32_t idle = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const auto slot = m_Runnings[i];
-    if (slot->running.load(std::memory_order_acquire) == 1) continue;
+    if (!idleAtStart_[i]) continue;
 
     // Collect the finished record first, so that a callback that throws is not called again.
     std::shared_ptr<HttpDownloader> done;

@@ -140,6 +140,7 @@ class HttpManager : public ZFBase {
   int32_t m_MaxIO = 400;
   int32_t m_PerIOTime = 10;
   std::vector<std::shared_ptr<Running>> m_Runnings;
+  std::vector<bool> idleAtStart_;  // scratch of the scheduling pass
   bool running = false;
 
   engine::SpinLock m_Spin;  // both queues and the slots' records
