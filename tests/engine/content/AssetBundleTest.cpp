@@ -302,16 +302,16 @@ std::vector<uint8_t> WithDoc(const Json& doc, std::size_t payload = 0) {
   auto cbor = Json::to_cbor(doc);
   auto out = content::MakeBundleHeader(cbor.size(), payload);
   out.insert(out.end(), cbor.begin(), cbor.end());
-  out.resize(out.size() + payload, 0);
+  out.insert(out.end(), payload, uint8_t{0});
   return out;
 }
 
 const Malformed kMalformed[] = {
     {"empty", [] { return std::vector<uint8_t>{}; }},
-    {"short header", [] { auto b = Good(); b.resize(10); return b; }},
+    {"short header", [] { auto b = Good(); return std::vector<uint8_t>(b.begin(), b.begin() + 10); }},
     {"bad magic", [] { auto b = Good(); b[0] = 'X'; return b; }},
     {"unknown version", [] { auto b = Good(); b[4] = 9; return b; }},
-    {"truncated document", [] { auto b = Good(); b.resize(b.size() - 3); return b; }},
+    {"truncated document", [] { auto b = Good(); return std::vector<uint8_t>(b.begin(), b.end() - 3); }},
     {"huge payload length", [] { auto b = Good(); b[23] = 0x7f; return b; }},
     {"deep nesting", [] {
        std::vector<uint8_t> cbor(200, 0x81);
