@@ -26,7 +26,7 @@ std::string ModuleFileName(std::string name) {
 // Asks the current loader for a chunk and pushes it compiled; false (and a message pushed) when no
 // source has it. A syntax error throws.
 bool LoadChunk(lua_State* L, const std::string& fileName, const std::string& chunkName) {
-  std::optional<std::string> bytes = ResourceLoader::Current().ReadFile(fileName);
+  std::optional<Chunk> bytes = ResourceLoader::Current().ReadFile(fileName);
   if (!bytes) {
     lua_pushfstring(L, "no chunk '%s' from the file loader", fileName.c_str());
     return false;
@@ -179,7 +179,7 @@ bool LuaState::DoString(std::string_view text, std::string_view chunkName) {
 
 bool LuaState::DoFile(std::string_view fileName) {
   std::string file(fileName);
-  std::optional<std::string> bytes;
+  std::optional<Chunk> bytes;
   try {
     bytes = ResourceLoader::Current().ReadFile(file);
   } catch (const std::exception& e) {
@@ -190,7 +190,7 @@ bool LuaState::DoFile(std::string_view fileName) {
     Log::Error("cannot open " + file);
     return false;
   }
-  return DoString(*bytes, "@" + file);
+  return DoString(bytes->view(), "@" + file);
 }
 
 LuaTable LuaState::Globals() const {

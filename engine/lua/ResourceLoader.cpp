@@ -87,7 +87,7 @@ ResourceLoader::~ResourceLoader() {
 
 ResourceLoader& ResourceLoader::Current() { return S().current ? *S().current : BuiltIn(); }
 
-std::optional<std::string> ResourceLoader::ReadFile(const std::string& fileName) {
+std::optional<Chunk> ResourceLoader::ReadFile(const std::string& fileName) {
   std::string name = fileName;
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
   std::string rel;
@@ -110,7 +110,7 @@ std::optional<std::string> ResourceLoader::ReadFile(const std::string& fileName)
       Log::Error("cannot read " + path.string());
       continue;
     }
-    return bytes;
+    return Chunk(std::move(bytes));
   }
   return std::nullopt;
 }

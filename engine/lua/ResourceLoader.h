@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lua/Chunk.h"
+
 namespace engine::lua {
 
 class ResourceLoader {
@@ -23,7 +25,7 @@ class ResourceLoader {
 
   // The chunk of a name ("Main.lua", "ui/login"), or nothing. Module names reach it with "/" for
   // their dots.
-  virtual std::optional<std::string> ReadFile(const std::string& fileName);
+  virtual std::optional<Chunk> ReadFile(const std::string& fileName);
 
   // The runtime's own loader looks in these folders, in order. A name that would leave its
   // folder (absolute, "..", a drive or scheme prefix, a backslash, a control character, a link

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lua/Chunk.h"
 #include "engine/lua/LuaCore.h"
 
 namespace engine::lua {
@@ -226,6 +227,12 @@ struct Stack<const char*> : ValueStack {
 };
 template <>
 struct Stack<char*> : Stack<const char*> {};
+
+template <>
+struct Stack<Chunk> : ValueStack {
+  static void Push(lua_State* L, const Chunk& v) { lua_pushlstring(L, v.data(), v.size()); }
+  static Chunk Get(lua_State* L, int idx) { return Chunk(std::string(Stack<std::string_view>::Get(L, idx))); }
+};
 
 template <>
 struct Stack<std::nullptr_t> : ValueStack {

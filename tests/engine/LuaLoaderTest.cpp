@@ -22,11 +22,11 @@ namespace {
 // Serves each of its chunks once, then leaves the name to the runtime's own loader.
 class OnceLoader : public ResourceLoader {
  public:
-  std::optional<std::string> ReadFile(const std::string& fileName) override {
+  std::optional<Chunk> ReadFile(const std::string& fileName) override {
     asked.push_back(fileName);
     auto it = chunks.find(fileName);
     if (it == chunks.end()) return ResourceLoader::ReadFile(fileName);
-    std::string bytes = std::move(it->second);
+    Chunk bytes = std::move(it->second);
     chunks.erase(it);
     return bytes;
   }
