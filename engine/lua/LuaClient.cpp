@@ -40,7 +40,7 @@ void LuaClient::RemoveOpener(int id) {
   std::erase_if(list, [id](const auto& entry) { return entry.first == id; });
 }
 
-void LuaClient::ResetOpeners() {
+void LuaClient::Reset() {
   S().openers.clear();
   S().instance = nullptr;
 }

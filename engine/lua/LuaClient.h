@@ -28,7 +28,8 @@ class LuaClient : public Behaviour {
   // Functions that bind part of the system into each new main state, in the order added.
   static int AddOpener(std::function<void(LuaState&)> opener);
   static void RemoveOpener(int id);
-  static void ResetOpeners();
+  // Tests: no openers and no instance.
+  static void Reset();
 
  protected:
   void Awake() override;

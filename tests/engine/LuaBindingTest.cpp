@@ -185,6 +185,53 @@ TEST_F(LuaBinding, OutputParametersComeBackAfterTheResult) {
   EXPECT_FALSE(Global<bool>("nok"));
 }
 
+TEST_F(LuaBinding, ArgumentsConvertOrRaise) {
+  state.Function("Int", [](int32_t v) { return v; });
+  state.Function("Byte", [](uint8_t v) { return v; });
+  state.Function("Text", [](std::string v) { return v; });
+  state.Function("Flag", [](bool v) { return v; });
+  state.Function("Maybe", [](int a, std::optional<int> b) { return b ? a + *b : -a; });
+  state.Function("Sum", [](std::vector<int> v) {
+    int s = 0;
+    for (int x : v) s += x;
+    return s;
+  });
+  struct Case {
+    const char* expr;
+    const char* result;  // tostring of the result, or nullptr when it raises `error`
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Int(-7)", "-7", nullptr},
+      {"Int(2.9)", "2", nullptr},
+      {"Int(-2.9)", "-2", nullptr},
+      {"Int(2^31)", nullptr, "number out of range"},
+      {"Int(0/0)", nullptr, "number out of range"},
+      {"Int('3')", nullptr, "number expected, got string"},
+      {"Byte(255)", "255", nullptr},
+      {"Byte(256)", nullptr, "number out of range"},
+      {"Byte(-1)", nullptr, "number out of range"},
+      {"Text(12)", "12", nullptr},
+      {"Text(nil)", nullptr, "string expected, got nil"},
+      {"Flag(nil)", "false", nullptr},
+      {"Flag(1)", nullptr, "boolean expected, got number"},
+      {"Maybe(4)", "-4", nullptr},
+      {"Maybe(4, 3)", "7", nullptr},
+      {"Maybe()", nullptr, "takes 0 argument"},
+      {"Sum({1, 2, 3})", "6", nullptr},
+      {"Sum({1, 'x'})", nullptr, "element 2"},
+  };
+  for (const auto& c : cases) {
+    std::string chunk = std::string("result = tostring(") + c.expr + ")";
+    if (c.result) {
+      Run(chunk);
+      EXPECT_EQ(Global<std::string>("result"), c.result) << c.expr;
+    } else {
+      EXPECT_NE(ErrorOf(chunk).find(c.error), std::string::npos) << c.expr << " -> " << ErrorOf(chunk);
+    }
+  }
+}
+
 TEST_F(LuaBinding, DestroyedOrMissingObjectsRaiseInsteadOfCrashing) {
   Run(R"(
     go = GameObject.Create("hero")

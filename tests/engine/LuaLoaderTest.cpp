@@ -133,7 +133,7 @@ class LuaClientTest : public LuaLoader {
     LuaLoader::SetUp();
     Player::Reset();
     Recorder::calls.clear();
-    LuaClient::ResetOpeners();
+    LuaClient::Reset();
     LuaClient::AddOpener([](LuaState& s) {
       s.Function("Record", [](std::string what) { Recorder::calls.push_back(std::move(what)); });
       s.Function("DestroyClient", [] { Object::DestroyImmediate(LuaClient::Instance()->gameObject()); });
@@ -141,7 +141,7 @@ class LuaClientTest : public LuaLoader {
   }
   void TearDown() override {
     Player::Reset();
-    LuaClient::ResetOpeners();
+    LuaClient::Reset();
     LuaLoader::TearDown();
   }
 };
