@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 60 samples at most: the period runs on with the last slot overwritten.
                       SampleCase{GraphicsDeviceType::OpenGLES3, 1.0 / 120, 121, 120},
                       SampleCase{GraphicsDeviceType::Null, 0.02, 51, 50}),
-    [](const ::testing::TestParamInfo<SampleCase>& info) {
-      return "Fps" + std::to_string(info.param.fps) + "Device" + std::to_string(static_cast<int>(info.param.device));
+    [](const ::testing::TestParamInfo<SampleCase>& param) {
+      return "Fps" + std::to_string(param.param.fps) + "Device" + std::to_string(static_cast<int>(param.param.device));
     });
 
 TEST_F(FrameStatistics, TheCapKeepsTheNewestRateInTheLastSlot) {
