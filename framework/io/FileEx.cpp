@@ -20,8 +20,11 @@ namespace {
 // A standard stream over a virtual file, so callers handle virtual and plain files alike.
 class VirtualStreamBuf : public std::streambuf {
  public:
+  // A virtual file has one stream; the facade hands it out at position 0, as it does plain files.
   explicit VirtualStreamBuf(std::shared_ptr<VirtualFileInfo> info)
-      : info_(std::move(info)), s_(info_->Open()) {}
+      : info_(std::move(info)), s_(info_->Open()) {
+    s_->SetPosition(0);
+  }
 
  protected:
   int_type underflow() override {

@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ThreadPool.h"
 #include "framework/core/CLog.h"
+#include "framework/io/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -430,15 +431,7 @@ std::vector<VfsIndexEntry> VirtualFileSystem::ParseIndex(std::span<const uint8_t
 void VirtualFileSystem::Save() {
   auto bytes = SerializeIndex(Snapshot());
   fs::create_directories(rootfolder);
-  std::string target = IndexPath();
-  std::string temp = target + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw std::ios_base::failure("cannot write " + temp);
-  }
-  fs::rename(temp, target);
+  AtomicFile::Write(IndexPath(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::future<void> VirtualFileSystem::SaveAsync() {
