@@ -8,7 +8,6 @@
 #include "framework/data/DataError.h"
 #include "framework/data/NumberText.h"
 #include "framework/device/JavaTool.h"
-#include "framework/io/AtomicFile.h"
 #include "framework/io/FileEx.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +136,7 @@ const char* LocalSetting::Refusal(std::string_view block, std::string_view name,
 void LocalSetting::WriteUserFile() {
   if (persistentDataPath.empty())
     throw std::runtime_error("LocalSetting: no persistent data path to write to");
-  morvane::AtomicFile::Write(UserSettingsPath(), Setting().GetString());
+  Setting().WriteToFile(UserSettingsPath());
 }
 
 bool LocalSetting::SetString(std::string_view block, std::string_view name, std::string_view value) {

@@ -113,16 +113,18 @@ TEST_F(LocalSettingTest, WriteInterruptedBeforeTheRenameLeavesTheOldFile) {
   stream.Write("BaseSetting.ini", kDefaults);
   persistent.Write("androidsetting.ini", "[game]\nhistoryOpenId=old");
   LocalSetting::Initial();
-  morvane::AtomicFile::SetBeforeRenameHook([](const std::string&) { throw std::runtime_error("killed"); });
+  morvane::Framework::SetAtomicWriteHook([](const fs::path&) { throw std::runtime_error("killed"); });
   EXPECT_THROW(LocalSetting::SetString("game", "historyOpenId", "new"), std::runtime_error);
   EXPECT_EQ(UserFile(), "[game]\nhistoryOpenId=old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(persistent.path()), fs::directory_iterator()),
+            3);  // no leftovers
 
   LocalSetting::RemoveBlock("game");
   EXPECT_THROW(LocalSetting::Save(), std::runtime_error);
   EXPECT_TRUE(LocalSetting::Changed);  // still to be written
   EXPECT_EQ(UserFile(), "[game]\nhistoryOpenId=old");
 
-  morvane::AtomicFile::SetBeforeRenameHook({});
+  morvane::Framework::SetAtomicWriteHook({});
   LocalSetting::Save();
   EXPECT_FALSE(LocalSetting::Changed);
   EXPECT_EQ(UserFile(), "");

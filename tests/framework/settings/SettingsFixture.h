@@ -12,8 +12,8 @@
 #include "engine/device/AndroidBridge.h"
 #include "engine/device/AppToolPlugin.h"
 #include "framework/core/MacroDefinition.h"
+#include "framework/data/FileBytes.h"
 #include "framework/device/JavaTool.h"
-#include "framework/io/AtomicFile.h"
 #include "framework/io/FileEx.h"
 #include "framework/settings/Language.h"
 #include "framework/settings/LocalSetting.h"
@@ -34,7 +34,7 @@ class SettingsFixture : public ::testing::Test {
     Language::Reset();
     MacroDefinition::Reset();
     VirtualSystem::FileEx::Reset();
-    AtomicFile::SetBeforeRenameHook({});
+    Framework::SetAtomicWriteHook({});
     JavaTool::Reset();
     engine::AndroidRuntime::Reset();
     engine::Application::Reset();
