@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "engine/content/AssetBundle.h"
+#include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Config.h"
 #include "engine/ui/Controls.h"
@@ -289,11 +291,32 @@ void ApplyFields(UIObject& obj, const json& node) {
   }
 }
 
+// Asset bundles of our container carry a package as the text asset "package" (any folder,
+// any extension) beside the textures its images name.
+Package::BundleReader AssetBundleReader() {
+  Package::BundleReader reader;
+  reader.description = [](engine::Object& obj) -> std::optional<std::vector<uint8_t>> {
+    auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj);
+    if (!bundle || bundle->isUnloaded()) return std::nullopt;
+    auto* text = bundle->LoadAsset<engine::TextAsset>(Package::DescriptionAsset);
+    if (!text) return std::nullopt;
+    return text->bytes();
+  };
+  reader.texture = [](engine::Object& obj, std::string_view name) -> engine::Texture* {
+    auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj);
+    return bundle && !bundle->isUnloaded() ? bundle->LoadAsset<engine::Texture>(name) : nullptr;
+  };
+  reader.unload = [](engine::Object& obj, bool all) {
+    if (auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj); bundle && !bundle->isUnloaded()) bundle->Unload(all);
+  };
+  return reader;
+}
+
 struct Registry {
   std::vector<PackagePtr> packages;
   StringTable strings;
   std::string branch;
-  Package::BundleReader reader;
+  Package::BundleReader reader = AssetBundleReader();
 };
 
 Registry& R() {
@@ -322,7 +345,7 @@ PackagePtr Package::Load(const json& description, TextureFinder textures, engine
     for (auto& image : *it) {
       if (!image.is_object() || Str(image, "name").empty()) Fail(name, "an image needs a name");
       std::string imageName = Str(image, "name");
-      for (const char* key : {"width", "height"}) {
+      for (const char* key : {"x", "y", "width", "height"}) {
         auto v = image.find(key);
         if (v != image.end() && (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0))
           Fail(name + "/" + imageName, std::string(key) + " must be a number of 0 or more");
@@ -389,7 +412,7 @@ PackagePtr Package::AddPackage(engine::Object* bundle) {
   engine::Handle<engine::Object> handle(bundle);
   TextureFinder finder;
   if (reader.texture) {
-    finder = [handle, find = reader.texture](std::string_view name) -> engine::Object* {
+    finder = [handle, find = reader.texture](std::string_view name) -> engine::Texture* {
       auto* b = handle.get();
       return b ? find(*b, name) : nullptr;
     };
@@ -476,7 +499,7 @@ void Package::Reset() {
   r.packages.clear();
   r.strings = StringTable();
   r.branch.clear();
-  r.reader = BundleReader();
+  r.reader = AssetBundleReader();
 }
 
 // --- one package ---
@@ -551,10 +574,22 @@ UITexturePtr Package::GetImage(std::string_view imageName) const {
   if (it == images_.end()) return nullptr;
   const json& image = it->second;
   std::string textureName = Str(image, "texture", std::string(imageName));
-  engine::Object* native = nullptr;
+  engine::Texture* native = nullptr;
   if (textures_) native = textures_(textureName);
-  // The package's textures belong to its bundle, which unloads them.
-  auto texture = UITexture::Create(native, Int(image, "width", 0), Int(image, "height", 0), false);
+  // The package's textures belong to its bundle, which unloads them. An image with a region is
+  // a part of its texture (an atlas); without one it is the whole texture.
+  UITexturePtr texture;
+  bool region = Has(image, "x") || Has(image, "y") || Has(image, "width") || Has(image, "height");
+  if (!native) {
+    texture = UITexture::Create(nullptr, Int(image, "width", 0), Int(image, "height", 0), false);
+  } else if (region) {
+    auto root = UITexture::Create(native, false);
+    texture = UITexture::Create(root, Rect(Float(image, "x", 0), Float(image, "y", 0),
+                                           Float(image, "width", static_cast<float>(native->width())),
+                                           Float(image, "height", static_cast<float>(native->height()))));
+  } else {
+    texture = UITexture::Create(native, false);
+  }
   imageCache_.emplace(std::string(imageName), texture);
   return texture;
 }
