@@ -291,6 +291,71 @@ void ApplyFields(UIObject& obj, const json& node) {
   }
 }
 
+// Builds the document through the DOM builder while counting nesting, so that a hostile
+// description cannot drive the (recursive) CBOR reader arbitrarily deep.
+class DepthLimitedBuilder {
+ public:
+  DepthLimitedBuilder(json& result, int maxDepth) : dom_(result, true), max_(maxDepth) {}
+  bool tooDeep() const { return tooDeep_; }
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool key(json::string_t& v) { return dom_.key(v); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(position, token, ex);
+  }
+
+ private:
+  bool Enter() {
+    if (++depth_ > max_) tooDeep_ = true;
+    return !tooDeep_;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int max_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// Maps and lists a description may nest: the package, its component list, then a map and a
+// child list per node level.
+constexpr int kMaxDocumentDepth = 2 * Package::MaxDepth + 8;
+
+json ParseDescription(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
+  std::size_t first = 0;
+  while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r' || bytes[first] == '\n'))
+    ++first;
+  if (first == bytes.size()) Fail("description", "is empty");
+  json doc;
+  DepthLimitedBuilder builder(doc, kMaxDocumentDepth);
+  bool ok = false;
+  try {
+    auto format = bytes[first] == '{' ? json::input_format_t::json : json::input_format_t::cbor;
+    ok = json::sax_parse(bytes.begin(), bytes.end(), &builder, format);
+  } catch (const json::exception& e) {
+    Fail("description", std::string("is neither JSON nor CBOR: ") + e.what());
+  }
+  if (builder.tooDeep()) Fail("description", "is nested too deeply");
+  if (!ok) Fail("description", "is neither JSON nor CBOR");
+  return doc;
+}
+
 // Asset bundles of our container carry a package as the text asset "package" (any folder,
 // any extension) beside the textures its images name.
 Package::BundleReader AssetBundleReader() {
@@ -375,7 +440,8 @@ PackagePtr Package::Load(const json& description, TextureFinder textures, engine
   pkg->textures_ = std::move(textures);
   pkg->bundle_ = bundle;
 
-  RemovePackage(name);
+  // A package read again from the bundle it came from keeps that bundle loaded.
+  Remove(name, bundle);
   R().packages.push_back(pkg);
   return pkg;
 }
@@ -389,18 +455,7 @@ PackagePtr Package::AddPackageFromText(std::string_view text, TextureFinder text
 }
 
 PackagePtr Package::AddPackageFromBytes(std::span<const uint8_t> bytes, TextureFinder textures) {
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
-  std::size_t first = 0;
-  while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r' || bytes[first] == '\n'))
-    ++first;
-  if (first == bytes.size()) Fail("description", "is empty");
-  json doc;
-  try {
-    doc = bytes[first] == '{' ? json::parse(bytes.begin(), bytes.end()) : json::from_cbor(bytes.begin(), bytes.end());
-  } catch (const json::exception& e) {
-    Fail("description", std::string("is neither JSON nor CBOR: ") + e.what());
-  }
-  return Load(doc, std::move(textures), nullptr);
+  return Load(ParseDescription(bytes), std::move(textures), nullptr);
 }
 
 PackagePtr Package::AddPackage(engine::Object* bundle) {
@@ -417,9 +472,7 @@ PackagePtr Package::AddPackage(engine::Object* bundle) {
       return b ? find(*b, name) : nullptr;
     };
   }
-  auto pkg = AddPackageFromBytes(*bytes, std::move(finder));
-  pkg->bundle_ = bundle;
-  return pkg;
+  return Load(ParseDescription(*bytes), std::move(finder), bundle);
 }
 
 // --- registry ---
@@ -433,7 +486,9 @@ PackagePtr Package::GetByName(std::string_view name) {
 
 std::vector<PackagePtr> Package::GetPackages() { return R().packages; }
 
-void Package::RemovePackage(std::string_view name) {
+void Package::RemovePackage(std::string_view name) { Remove(name, nullptr); }
+
+void Package::Remove(std::string_view name, const engine::Object* keepBundle) {
   auto& packages = R().packages;
   auto it = std::find_if(packages.begin(), packages.end(), [&](const PackagePtr& p) { return p->name_ == name; });
   if (it == packages.end()) return;
@@ -442,7 +497,8 @@ void Package::RemovePackage(std::string_view name) {
   for (auto& [imageName, texture] : pkg->imageCache_) texture->Dispose();
   pkg->imageCache_.clear();
   auto* bundle = pkg->bundle_.get();
-  if (bundle && Config::unloadBundleWithPackage() && R().reader.unload) R().reader.unload(*bundle, true);
+  if (bundle && bundle != keepBundle && Config::unloadBundleWithPackage() && R().reader.unload)
+    R().reader.unload(*bundle, true);
 }
 
 void Package::RemoveAllPackages() {

@@ -133,6 +133,7 @@ class Package {
   UIObjectPtr Build(std::string_view componentName) const;
   UIObjectPtr BuildNode(const nlohmann::json& node, const std::string& scope, const std::string& path) const;
   static PackagePtr Load(const nlohmann::json& description, TextureFinder textures, engine::Object* bundle);
+  static void Remove(std::string_view name, const engine::Object* keepBundle);
 
   std::string name_;
   ComponentMap components_;

@@ -82,7 +82,7 @@ TEST_F(PackageTest, UnknownPackageOrComponentGivesNullAndAnError) {
 
 TEST_F(PackageTest, MalformedDescriptionsAreRefusedAndAddNothing) {
   std::string deep = R"({"name":"n"})";
-  for (int i = 0; i < 40; ++i) deep = R"({"name":"n","children":[)" + deep + "]}";
+  for (int i = 0; i < 34; ++i) deep = R"({"name":"n","children":[)" + deep + "]}";
   std::string chain;
   for (int i = 0; i < 40; ++i)
     chain += (i ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","children":[{"component":"c)" +
@@ -148,6 +148,17 @@ TEST_F(PackageTest, DescriptionsComeAsTextBytesCborOrDocument) {
   EXPECT_THROW(Package::AddPackageFromBytes({}), PackageError);
   std::vector<uint8_t> cut(cbor.begin(), cbor.begin() + static_cast<long>(cbor.size() / 2));
   EXPECT_THROW(Package::AddPackageFromBytes(cut), PackageError);
+  // Lists in lists, far deeper than any description: refused before the reader goes deep.
+  for (uint8_t open : {uint8_t{0x81}, uint8_t{'['}}) {
+    std::vector<uint8_t> deep = open == '[' ? std::vector<uint8_t>{'{', '"', 'a', '"', ':'} : std::vector<uint8_t>{0xA1, 0x61, 'a'};
+    deep.insert(deep.end(), 200000, open);
+    try {
+      Package::AddPackageFromBytes(deep);
+      ADD_FAILURE();
+    } catch (const PackageError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(PackageTest, BranchVariantsReplaceComponentsWhenObjectsAreMade) {
@@ -277,6 +288,8 @@ TEST_F(PackageTest, AssetBundlesCarryThePackageAsTheirTextAssetPackage) {
   EXPECT_EQ(logo->nativeTexture()->width(), 8);
   EXPECT_EQ(logo->width(), 256);  // the image's region of its texture
   EXPECT_TRUE(Package::CreateObject("appstart", "login"));
+  Package::AddPackage(bundle);  // read again from the same bundle: the bundle stays
+  EXPECT_FALSE(bundle->isUnloaded());
   Package::RemovePackage("appstart");
   EXPECT_TRUE(bundle->isUnloaded());
 
