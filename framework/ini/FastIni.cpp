@@ -30,8 +30,9 @@ void FastIni::LoadData(std::string str) { Publish(std::move(str)); }
 
 void FastIni::Publish(std::string str) {
   if (str.size() > 0x7FFFFFFFu) ThrowData(DataError::Kind::Argument, "asset list text larger than 2 GiB");
-  // About two entries' worth of node and bucket memory per 50 bytes of text.
-  const std::size_t arenaBytes = std::max<std::size_t>(str.size() * 2, 1024);
+  // About two bytes of node and bucket memory per byte of entry text; the first block is capped
+  // and later ones grow as needed, so text that is mostly comments does not reserve much.
+  const std::size_t arenaBytes = std::clamp<std::size_t>(str.size() * 2, 1024, std::size_t{16} << 20);
   auto table = std::make_shared<Table>(std::move(str), arenaBytes);
   // The new table replaces the old one even when the parse stops at a repeated name: what was
   // read before that line stays searchable.

@@ -117,3 +117,29 @@ TEST(UnsafePtr, ReadsElementsAtAnyAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordArray, FixedLengthValueSemantics) {
+  const RecordArray<ZRender::ComplexRender> zeroed(3);
+  EXPECT_EQ(zeroed[2].subMesh, 0);
+
+  const uint8_t bytes[] = {0xFF, 1, 2, 3, 4, 5, 6};
+  RecordArray<ZRender::ComplexRender> a = RecordArray<ZRender::ComplexRender>::CopyFrom(bytes + 1, 2);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a.back().subMesh, 6);
+  RecordArray<ZRender::ComplexRender> b = a;  // an independent copy
+  b[0].layer = 9;
+  EXPECT_EQ(a[0].layer, 1);
+  RecordArray<uint16_t> ids{1, 2, 3};
+  const std::span<const uint16_t> view = ids;
+  EXPECT_EQ(view[1], 2);
+  EXPECT_TRUE((ids == RecordArray<uint16_t>{1, 2, 3}));
+  EXPECT_FALSE((ids == RecordArray<uint16_t>{1, 2}));
+  RecordArray<uint16_t> moved = std::move(ids);
+  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_THROW(moved.at(3), std::out_of_range);
+  EXPECT_TRUE(RecordArray<uint16_t>().empty());
+}
+
+}  // namespace
