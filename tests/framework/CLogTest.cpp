@@ -31,6 +31,10 @@ TEST_P(CLogGate, WritesOnlyWhenDebugOrBitZero) {
 INSTANTIATE_TEST_SUITE_P(Switches, CLogGate,
                          ::testing::Values(CLogCase{false, -1, true}, CLogCase{false, 0, false},
                                            CLogCase{false, 1, true}, CLogCase{false, 2, false},
-                                           CLogCase{false, 3, true}, CLogCase{true, 0, true}));
+                                           CLogCase{false, 3, true}, CLogCase{true, 0, true}),
+                         [](const auto& caseInfo) {
+                           return std::string(caseInfo.param.isDebug ? "debug" : "release") + "_type" +
+                                  std::to_string(caseInfo.param.logType < 0 ? 99 : caseInfo.param.logType);
+                         });
 
 }  // namespace

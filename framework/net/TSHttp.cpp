@@ -1,0 +1,295 @@
+#include "framework/net/TSHttp.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "framework/io/SafePath.h"
+
+namespace fs = std::filesystem;
+
+namespace morvane::Framework::Http {
+namespace {
+
+std::mutex optionsMutex;
+engine::HttpClientOptions clientOptions;
+std::string virtualRoot;
+std::atomic<bool> syncToDisk{true};
+
+// The body of an acceptable answer goes here: "<target>.tmp", truncated for a whole body,
+// appended to when the server answers the resumed range.
+class TmpFileSink final : public engine::HttpBodySink {
+ public:
+  TmpFileSink(std::string path, int64_t resumeFrom, bool sync)
+      : path_(std::move(path)), resumeFrom_(resumeFrom), sync_(sync) {}
+  ~TmpFileSink() override { Abandon(); }
+
+  bool Begin(const engine::HttpResponseHead& head) override {
+    const bool append = head.status == 206 && resumeFrom_ > 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    if (fd_ < 0) return Fail("cannot open");
+    return true;
+  }
+
+  bool Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Fail("cannot write");
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Puts the file on the device (unless syncing is off) and closes it: a renamed file must never
+  // turn out empty after a power cut, as nothing checks more than a file's presence later.
+  // False when either step fails.
+  bool Finish() {
+    if (fd_ < 0) return error_.empty();
+    bool ok = !sync_ || ::fdatasync(fd_) == 0 || Fail("cannot flush");
+    if (::close(fd_) != 0 && ok) ok = Fail("cannot close");
+    fd_ = -1;
+    return ok;
+  }
+
+  void Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const char* what) {
+    error_ = std::string(what) + " " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+
+  std::string path_;
+  int64_t resumeFrom_;
+  bool sync_;
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace
+
+TSHttp::TSHttp(std::string baseurl, std::string basePath) : _baseUrl(std::move(baseurl)), _basePath(std::move(basePath)) {}
+
+TSHttp::~TSHttp() { Dispose(); }
+
+engine::HttpClientOptions TSHttp::ClientOptions() {
+  std::lock_guard lock(optionsMutex);
+  return clientOptions;
+}
+
+void TSHttp::SetClientOptions(const engine::HttpClientOptions& options) {
+  std::lock_guard lock(optionsMutex);
+  clientOptions = options;
+}
+
+std::string TSHttp::VirtualRootFolder() {
+  std::lock_guard lock(optionsMutex);
+  return virtualRoot;
+}
+
+void TSHttp::SetVirtualRootFolder(std::string folder) {
+  std::lock_guard lock(optionsMutex);
+  virtualRoot = std::move(folder);
+}
+
+bool TSHttp::SyncToDisk() { return syncToDisk.load(); }
+void TSHttp::SetSyncToDisk(bool sync) { syncToDisk.store(sync); }
+
+int64_t TSHttp::DownloadBytes() const {
+  std::shared_ptr<engine::HttpTransferControl> flow;
+  {
+    std::lock_guard lock(mutex_);
+    flow = _httpFlow;
+  }
+  return flow ? flow->CompletedBytes() : 0;
+}
+
+int64_t TSHttp::MaxSpeed() const {
+  std::lock_guard lock(mutex_);
+  return maxSpeed_;
+}
+
+void TSHttp::SetMaxSpeed(int64_t bytesPerSecond) {
+  {
+    std::lock_guard lock(mutex_);
+    maxSpeed_ = bytesPerSecond;
+  }
+  // Applied outside the lock; when another thread set a different cap meanwhile, the latest one
+  // is applied again so the control never keeps a stale cap.
+  for (;;) {
+    std::shared_ptr<engine::HttpTransferControl> flow;
+    int64_t cap;
+    {
+      std::lock_guard lock(mutex_);
+      flow = _httpFlow;
+      cap = maxSpeed_;
+    }
+    if (flow) flow->SetMaxSpeed(cap);
+    std::lock_guard lock(mutex_);
+    if (maxSpeed_ == cap && _httpFlow == flow) return;
+  }
+}
+
+int TSHttp::Connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+std::string TSHttp::LastError() const {
+  std::lock_guard lock(mutex_);
+  return lastError_;
+}
+
+void TSHttp::SetLastError(std::string error) {
+  std::lock_guard lock(mutex_);
+  lastError_ = std::move(error);
+}
+
+void TSHttp::Dispose() {
+  std::shared_ptr<engine::HttpClient> client, pending;
+  {
+    std::lock_guard lock(mutex_);
+    ++disposals_;
+    client = std::move(_client);
+    pending = std::move(connecting_);
+  }
+  if (client) client->Close();
+  if (pending) pending->Close();
+}
+
+std::shared_ptr<engine::HttpClient> TSHttp::GetHttpClient(uint64_t generation) {
+  std::shared_ptr<engine::HttpClient> current;
+  {
+    std::lock_guard lock(mutex_);
+    if (disposals_ != generation) return nullptr;
+    current = _client;
+  }
+  if (current && current->Connected()) return current;
+  if (current) {
+    current->Close();
+    std::lock_guard lock(mutex_);
+    if (_client == current) _client.reset();
+  }
+  auto remote = engine::HttpEndpoint::Parse(_baseUrl);
+  if (!remote) throw std::invalid_argument("invalid server address \"" + _baseUrl + "\"");
+  auto fresh = std::make_shared<engine::HttpClient>();
+  if (!fresh->Setup(*remote, ClientOptions())) throw std::runtime_error(fresh->LastError());
+  {
+    std::lock_guard lock(mutex_);
+    if (disposals_ != generation) return nullptr;
+    connecting_ = fresh;
+  }
+  const bool connected = fresh->Connect(std::chrono::milliseconds(ConnectTimeoutMs));
+  bool disposed = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (connecting_ == fresh) connecting_.reset();
+    disposed = disposals_ != generation;
+    if (!disposed && connected) {
+      _client = fresh;
+      ++connections_;
+    }
+  }
+  if (disposed) {
+    fresh->Close();
+    return nullptr;
+  }
+  if (!connected) throw std::runtime_error(fresh->LastError());
+  return fresh;
+}
+
+void TSHttp::DownloadFile(HttpDownloader& downloader) {
+  uint64_t generation;
+  {
+    std::lock_guard lock(mutex_);
+    generation = disposals_;
+  }
+  downloader.State.store(1);
+  auto end = [&](int32_t code, std::string error) {
+    SetLastError(std::move(error));
+    downloader.code.store(code);
+    downloader.State.store(2, std::memory_order_release);
+  };
+  std::unique_ptr<TmpFileSink> sink;
+  try {
+    std::string target = downloader.filePath;
+    if (downloader.VirtualFilePath) {
+      auto resolved = SafePath::Resolve(VirtualRootFolder(), downloader.filePath);  // logs a refusal
+      if (!resolved) return end(3, "refused file path");
+      target = *resolved;
+    }
+    if (target.empty()) throw std::invalid_argument("the download record names no file");
+    const std::string tmp = target + ".tmp";
+    std::error_code ec;
+    // Looked up first: deleting takes the folder's lock even when there is nothing to delete,
+    // and slots writing into one folder would queue on it.
+    if (!downloader.BreakpointResume && fs::symlink_status(tmp, ec).type() != fs::file_type::not_found) {
+      fs::remove(tmp, ec);
+      if (ec) throw fs::filesystem_error("cannot delete the old temporary file", tmp, ec);
+    }
+
+    auto client = GetHttpClient(generation);
+    if (!client) return end(3, "disposed");
+
+    std::shared_ptr<engine::HttpTransferControl> flow;
+    {
+      std::lock_guard lock(mutex_);
+      flow = std::make_shared<engine::HttpTransferControl>(maxSpeed_);
+      _httpFlow = flow;
+    }
+
+    const fs::path tmpPath(tmp);
+    if (tmpPath.has_parent_path()) fs::create_directories(tmpPath.parent_path());
+    int64_t existing = 0;
+    if (downloader.BreakpointResume && fs::is_regular_file(tmpPath, ec)) {
+      existing = static_cast<int64_t>(fs::file_size(tmpPath));
+    }
+
+    engine::HttpGetRequest request;
+    request.target = _basePath + downloader.url();
+    if (downloader.xxhash) {
+      const int64_t first = TrimBytes + existing;
+      const int64_t last = static_cast<int64_t>(downloader.Length) - TrimBytes;
+      if (last < first) throw std::invalid_argument("the record is too short for the trimmed range");
+      request.range = engine::HttpByteRange{first, last, false};
+    } else if (existing > 0) {
+      request.range = engine::HttpByteRange{existing, -1, true};  // a 200 answer starts over
+    }
+
+    sink = std::make_unique<TmpFileSink>(tmp, existing, syncToDisk.load(std::memory_order_relaxed));
+    const auto result = client->Get(request, *sink, flow);
+    const bool stored = sink->Finish();
+    if (!result.success || !stored) {
+      // The target is untouched. What arrived stays in the temporary file for a resume, except
+      // a resume the server cannot satisfy at all, which must start over.
+      if (result.status == 416 && existing > 0) fs::remove(tmpPath, ec);
+      return end(3, result.success ? sink->Error() : result.error);
+    }
+    // One rename: the target is at every moment either the old file or the whole new one.
+    fs::rename(tmpPath, target);
+    end(200, {});
+  } catch (const std::exception& e) {
+    if (sink) sink->Abandon();
+    engine::Log::Error(engine::MessageAndTrace(e));
+    end(3, e.what());
+  }
+}
+
+}  // namespace morvane::Framework::Http
