@@ -61,7 +61,7 @@ TEST(Records, EntityInfoReadsFromItsStoredLayout) {
   ByteFixStream s{bytes, 0};
   const auto e = s.Read<ZRender::EntityInfo>();
   EXPECT_EQ(s.pos, 100);
-  EXPECT_EQ(e.matrix.m[13], 13.0f);
+  EXPECT_EQ(e.matrix[13], 13.0f);
   EXPECT_EQ(e.center.z, 3.0f);
   EXPECT_EQ(e.extent.x, 4.0f);
   EXPECT_EQ(e.lodsize, 7.5f);
@@ -103,7 +103,7 @@ TEST(Records, PaddedRecordsKeepTheirFieldPlaces) {
   EXPECT_EQ(rd.matId, 3);
   EXPECT_EQ(rd.meshI, -7);
   EXPECT_EQ(rd.meshC, 4);
-  EXPECT_EQ(rd.trans.m[15], 1.0f);
+  EXPECT_EQ(rd.trans[15], 1.0f);
   EXPECT_EQ(bytes.size(), 188u);
 }
 
