@@ -9,6 +9,7 @@
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "startup/FrameManager.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void ZFRuntime::Start() {
   Invoke(hooks.setUsePersistentFile, setting.UsePersistentCode);
   Invoke(hooks.sceneManagerReg);
   Invoke(hooks.addRenderModule);
-  Invoke(hooks.addFrameManager);
+  morvane::Framework::ZFBase::AddModule<morvane::Framework::FrameManager>();
   if (MacroDefinition::AllowMultiThread) Invoke(hooks.addHttpManager);
   engine::SceneManager::AddActiveSceneChanged(
       [](const engine::Scene&, const engine::Scene&) { OnEngineSceneChanged(); });

@@ -12,8 +12,8 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the pack caches, the scene manager, the render,
-// frame-statistics and download modules, the Lua loader's persistent switch, the per-scene
+// The runtime's calls into the parts that own the pack caches, the scene manager, the render
+// and download modules, the Lua loader's persistent switch, the per-scene
 // asset caches, the script runtime and the debug console. Each entry is installed by its owner;
 // an empty entry is skipped.
 struct ZFRuntimeHooks {
@@ -35,7 +35,6 @@ struct ZFRuntimeHooks {
   std::function<void(std::function<void()> handler)> setFrameworkSceneChanged;
   // Framework modules.
   std::function<void()> addRenderModule;     // ZFBase::AddModule<ZRenderModule>()
-  std::function<void()> addFrameManager;     // ZFBase::AddModule<FrameManager>()
   std::function<void()> addHttpManager;      // ZFBase::AddModule<HttpManager>(), BaseAddress = LocalSetting.bundleUrl
   std::function<void()> releaseHttpManager;  // ZFBase::ReleaseModule<HttpManager>()
   // Script runtime: the client component is told that a level was loaded.

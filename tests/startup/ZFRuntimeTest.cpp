@@ -68,9 +68,12 @@ class FrameworkRuntime : public ::testing::Test {
       Note("scene.activeSceneChanged");
       frameworkSceneChanged = std::move(handler);
     };
-    h.addRenderModule = [] { Note("add.ZRenderModule"); };
-    h.addFrameManager = [] { Note("add.FrameManager"); };
+    h.addRenderModule = [] {
+      Note(ZFBase::GetModuleByName("FrameManager") ? "FrameManager before ZRenderModule" : "add.ZRenderModule");
+    };
+    // The frame-statistics module comes between the render and the download module.
     h.addHttpManager = [] {
+      if (ZFBase::GetModuleByName("FrameManager")) Note("add.FrameManager");
       Note("add.HttpManager");
       ZFBase::AddModule<SpyDownloads>();
     };
