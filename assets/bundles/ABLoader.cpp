@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "assets/version/AssetSettings.h"
+#include "framework/settings/LocalSetting.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "framework/core/CLog.h"
@@ -34,7 +34,7 @@ void ABLoader::LoadFromNet() {
   HttpManager* manager = HttpManager::Instance;
   // Without the download manager (or when the build skips the bundle check) a plain web request
   // fetches the file.
-  if (AssetSettings::noCheckAB || !manager) {
+  if ((LocalSetting::assetsOption && LocalSetting::assetsOption->noCheckAB) || !manager) {
     LoadFromUniWeb();
     return;
   }
@@ -78,7 +78,7 @@ void ABLoader::LoadFromUniWeb() {
   const std::string tmp = TakeTemp(filePath);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(filePath).parent_path(), ec);
-  webRequest = engine::WebRequest::GetFile(AssetSettings::bundleUrl + url, tmp);
+  webRequest = engine::WebRequest::GetFile(LocalSetting::bundleUrl + url, tmp);
   webRequest->timeout = WebTimeout;
   requestOperation = webRequest->SendWebRequest();
   auto self = shared_from_this();

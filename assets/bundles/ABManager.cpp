@@ -4,7 +4,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "assets/version/AssetSettings.h"
+#include "framework/settings/LocalSetting.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -24,10 +24,10 @@ bool IsPlainFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-std::string DownloadPath(const std::string& entry) { return AssetSettings::AssetsPath + "/" + entry + AssetSettings::ABSuffix; }
+std::string DownloadPath(const std::string& entry) { return LocalSetting::AssetsPath + "/" + entry + LocalSetting::ABSuffix; }
 
 std::string PackagePath(const std::string& entry) {
-  return AssetSettings::streamPath + "/" + AssetSettings::platform + "/" + entry + AssetSettings::ABSuffix;
+  return LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + entry + LocalSetting::ABSuffix;
 }
 
 // Calls each requester under its own guard, as the common completion does.
@@ -71,7 +71,7 @@ void ABManager::StartLoad(ABLoader& loader, const std::string& entryPath) {
     loader.filePath = PackagePath(entryPath);
     loader.LoadFromFileAsync();
   } else {
-    loader.url = entryPath + AssetSettings::ABSuffix;
+    loader.url = entryPath + LocalSetting::ABSuffix;
     loader.LoadFromNet();
   }
 }
@@ -293,7 +293,7 @@ void ABManager::LoadManifest() {
   const std::string path = AssetsVersionControl::GetNewAssetsPath("txt", "manifest", ".txt");
   try {
     if (engine::Application::IsAndroid() && !engine::Application::IsEditor() && !IsPlainFile(path)) {
-      auto bytes = JavaTool::ReadFile(AssetSettings::platform + "/txt/" + FileHelper::GetFileName2(path));
+      auto bytes = JavaTool::ReadFile(LocalSetting::platform + "/txt/" + FileHelper::GetFileName2(path));
       if (!bytes) return;
       auto reader = std::make_shared<ManifestReader>();
       reader->LoadFromData(*bytes);
@@ -395,7 +395,7 @@ bool SingleBundleLoader::LoadFromNetOrFile(const std::string& key, ABCallback ca
     mission->filePath = PackagePath(*realName);
     mission->LoadFromFileAsync();
   } else {
-    mission->url = *realName + AssetSettings::ABSuffix;
+    mission->url = *realName + LocalSetting::ABSuffix;
     mission->LoadFromNet();
   }
   abMissions.push_back(mission);
@@ -435,7 +435,7 @@ void SingleBundleLoader::UnloadAB(const std::string& key) {
 
 bool AssetsVersionControl::AssetComplete(const std::string& key) {
   auto present = [](const std::string& entry) {
-    return morvane::VirtualSystem::FileEx::Exists(entry + AssetSettings::ABSuffix) || ExsistBuildInValue(entry);
+    return morvane::VirtualSystem::FileEx::Exists(entry + LocalSetting::ABSuffix) || ExsistBuildInValue(entry);
   };
   const std::string entry = GetRealName(key);
   if (entry.empty() || !present(entry)) return false;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/version/AssetSettings.h"
+#include "framework/settings/LocalSetting.h"
 #include "assets/version/AssetsVersion.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -18,7 +18,6 @@
 #include "framework/data/DataError.h"
 #include "framework/data/FileBytes.h"
 #include "framework/device/JavaTool.h"
-#include "framework/io/AtomicFile.h"
 #include "framework/io/SafePath.h"
 #include "framework/strings/Utf8.h"
 
@@ -203,7 +202,7 @@ void AssetsVersionControl::LoadBuildInAssetsVersion() {
   std::optional<std::string> text;
   if (engine::Application::IsEditor() || !engine::Application::IsAndroid()) {
     text = morvane::Framework::ReadFileBytes(engine::Application::StreamingAssetsPath() + "/" +
-                                             AssetSettings::platform + "/assets.txt");
+                                             LocalSetting::platform + "/assets.txt");
   } else if (auto bytes = JavaTool::ReadFile(MacroDefinition::platform + "/assets.txt")) {
     text = morvane::Framework::Utf8Sanitize(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
@@ -224,7 +223,7 @@ bool AssetsVersionControl::ExsistBuildInValue(const std::string& uid) {
 }
 
 std::string AssetsVersionControl::GetAssetsPath(const std::string& bundleName) {
-  if (!AssetSettings::IsChannel) AddRecord(bundleName);
+  if (!LocalSetting::IsChannel) AddRecord(bundleName);
   std::string key = bundleName;
   if (key.rfind("ui", 0) == 0)
     for (char& c : key)
@@ -235,7 +234,7 @@ std::string AssetsVersionControl::GetAssetsPath(const std::string& bundleName) {
 }
 
 std::string AssetsVersionControl::GetNewAssetsPath(const std::string& sec, const std::string& key) {
-  return GetNewAssetsPath(sec, key, AssetSettings::ABSuffix);
+  return GetNewAssetsPath(sec, key, LocalSetting::ABSuffix);
 }
 
 std::string AssetsVersionControl::GetNewAssetsPath(const std::string& sec, const std::string& key,
@@ -243,20 +242,20 @@ std::string AssetsVersionControl::GetNewAssetsPath(const std::string& sec, const
   auto value = Lookup(sec, key);
   if (!value) return {};
   const std::string entry = EntryPathOf(sec, *value);
-  std::string local = AssetSettings::AssetsPath + "/" + entry + suffix;
+  std::string local = LocalSetting::AssetsPath + "/" + entry + suffix;
   if (IsPlainFile(local)) return local;
-  if (ExsistBuildInValue(entry)) return AssetSettings::streamPath + "/" + AssetSettings::platform + "/" + entry + suffix;
+  if (ExsistBuildInValue(entry)) return LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + entry + suffix;
   return {};
 }
 
 std::string AssetsVersionControl::GetNetFilePath(const StringSpan& sec, const StringSpan& key,
                                                  std::optional<std::string>& realName) {
-  if (!AssetSettings::IsChannel && sec.Source()) AddRecord(*sec.Source());
+  if (!LocalSetting::IsChannel && sec.Source()) AddRecord(*sec.Source());
   realName.reset();
   auto value = Lookup(sec.View(), key.View());
   if (!value) return {};
   realName = EntryPathOf(sec.View(), *value);
-  return AssetSettings::AssetsPath + "/" + *realName + AssetSettings::ABSuffix;
+  return LocalSetting::AssetsPath + "/" + *realName + LocalSetting::ABSuffix;
 }
 
 std::string AssetsVersionControl::GetBuildInPath(const StringSpan& sec, const StringSpan& key) {
@@ -271,7 +270,7 @@ std::string AssetsVersionControl::GetBuildInPath(const StringSpan& sec, const St
   if (!value) return {};
   realName = EntryPathOf(sec.View(), *value);
   if (!ExsistBuildInValue(realName)) return {};
-  return AssetSettings::streamPath + "/" + AssetSettings::platform + "/" + realName + AssetSettings::ABSuffix;
+  return LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + realName + LocalSetting::ABSuffix;
 }
 
 std::string AssetsVersionControl::GetRealName(const std::string& key) {
@@ -303,14 +302,14 @@ int32_t AssetsVersionControl::GetAssetsSize(const std::string& bundleName) {
 
 std::optional<std::string> AssetsVersionControl::GetNetValue(const std::string& block, const std::string& key) {
   if (!NetVersion) return std::nullopt;
-  if (!AssetSettings::IsChannel) AddRecord(block + "/" + key);
+  if (!LocalSetting::IsChannel) AddRecord(block + "/" + key);
   auto v = Lookup(block, key);
   return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
 }
 
 std::optional<std::string> AssetsVersionControl::GetNetValue(const StringSpan& block, const StringSpan& key) {
   if (!NetVersion) return std::nullopt;
-  if (!AssetSettings::IsChannel && block.Source()) AddRecord(*block.Source());
+  if (!LocalSetting::IsChannel && block.Source()) AddRecord(*block.Source());
   auto v = Lookup(block.View(), key.View());
   return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
 }
@@ -355,17 +354,17 @@ std::string AssetsVersionControl::GetRecord(int32_t& index) {
 }
 
 void AssetsVersionControl::SaveLoadRecord() {
-  if (rTime < 0) rTime = AssetSettings::GetInt("GameTime", "abload");
+  if (rTime < 0) rTime = LocalSetting::GetInt("GameTime", "abload");
   const auto now = static_cast<int32_t>(engine::Time::realtimeSinceStartup());
   rTime += now - gTime;
   gTime = now;
-  const std::string path = AssetSettings::persistentDataPath + "/abload.txt";
+  const std::string path = LocalSetting::persistentDataPath + "/abload.txt";
   std::error_code ec;
-  std::filesystem::create_directories(AssetSettings::persistentDataPath, ec);
+  std::filesystem::create_directories(LocalSetting::persistentDataPath, ec);
   std::string content = morvane::Framework::ReadFileBytes(path).value_or(std::string());
   content += std::to_string(rTime) + "=" + GetRecord(lastCount) + "\n";
   try {
-    morvane::AtomicFile::Write(path, content);
+    morvane::Framework::WriteFileAtomically(path, content);
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("bundle-use record: ") + e.what());
   }
@@ -373,7 +372,7 @@ void AssetsVersionControl::SaveLoadRecord() {
 
 void AssetsVersionControl::SaveRecordTime() {
   if (rTime < 0) rTime = 0;
-  AssetSettings::SetInt("GameTime", "abload", rTime);
+  LocalSetting::SetInt("GameTime", "abload", rTime);
 }
 
 void AssetsVersionControl::WriteRecord() {
@@ -385,15 +384,15 @@ void AssetsVersionControl::WriteRecord() {
   }
   try {
     std::error_code ec;
-    std::filesystem::create_directories(AssetSettings::persistentDataPath, ec);
-    morvane::AtomicFile::Write(AssetSettings::persistentDataPath + "/abbuse.txt", text);
+    std::filesystem::create_directories(LocalSetting::persistentDataPath, ec);
+    morvane::Framework::WriteFileAtomically(LocalSetting::persistentDataPath + "/abbuse.txt", text);
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("bundle-use list: ") + e.what());
   }
 }
 
 void AssetsVersionControl::UploadRecord(const std::string& url, const std::string& saveFolder, bool overwrite) {
-  const std::string file = AssetSettings::persistentDataPath + "/abload.txt";
+  const std::string file = LocalSetting::persistentDataPath + "/abload.txt";
   engine::ThreadPool::Shared().Post([url, saveFolder, overwrite, file] {
     try {
       auto bytes = morvane::Framework::ReadFileBytes(file);
@@ -416,8 +415,8 @@ void AssetsVersionControl::UploadRecord(const std::string& url, const std::strin
 }
 
 std::string AssetsVersionControl::RecordServerUrl() {
-  std::string url = AssetSettings::GetUrl("RecordUrl");
-  if (url.empty()) url = AssetSettings::baseurl + "abrecord";
+  std::string url = LocalSetting::GetUrl("RecordUrl").value_or("");
+  if (url.empty()) url = LocalSetting::baseurl + "abrecord";
   return url;
 }
 

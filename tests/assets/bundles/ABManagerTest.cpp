@@ -242,8 +242,8 @@ TEST_F(ABManagerTest, MultiLoadsWaitForTheMainBundleAndTheDependenciesStillLoadi
 TEST_F(ABManagerTest, AMainBundleArrivingFirstWaitsForItsDependencies) {
   // The dependencies come from the server (slower, on the download manager), the main bundle
   // from the download folder.
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("role/common"));
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("basis/shaders"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/common"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("basis/shaders"));
   PutServer("role/common");
   PutServer("basis/shaders");
   server.SetRule(ServerPath("role/common"), {.delay = std::chrono::milliseconds(50)});
@@ -256,11 +256,11 @@ TEST_F(ABManagerTest, AMainBundleArrivingFirstWaitsForItsDependencies) {
   ASSERT_TRUE(FramesUntil([&] { return !multi.empty(); }));
   EXPECT_EQ(TextOf(multi[0].bundle.get()), "role/hero");
   EXPECT_TRUE(ABManager::allAB[Entry("role/common")].assetBundle);
-  EXPECT_TRUE(std::filesystem::exists(AssetSettings::AssetsPath + "/" + BundleName("role/common")));
+  EXPECT_TRUE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("role/common")));
 }
 
 TEST_F(ABManagerTest, NetLoadsOfOneFileShareOneDownload) {
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("ui/panel"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("ui/panel"));
   PutServer("ui/panel");
   server.SetRule(ServerPath("ui/panel"), {.delay = std::chrono::milliseconds(30)});
   StartDownloads();
@@ -277,7 +277,7 @@ TEST_F(ABManagerTest, NetLoadsOfOneFileShareOneDownload) {
 
 TEST_F(ABManagerTest, WebVariantRepeatsFailuresAndReplacesAFinishedTarget) {
   // No download manager: the web variant fetches bundleUrl + entry path + suffix.
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("ui/panel"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("ui/panel"));
   PutServer("ui/panel");
   server.SetRule(ServerPath("ui/panel"), {.failFirst = 2, .failStatus = 503});
   std::vector<Answer> answers;
@@ -287,14 +287,14 @@ TEST_F(ABManagerTest, WebVariantRepeatsFailuresAndReplacesAFinishedTarget) {
   EXPECT_TRUE(answers[0].hadBundle);
   EXPECT_TRUE(answers[1].hadBundle);
   EXPECT_EQ(ABLoader::webAttempts, 4);  // two failures, then one success for each load
-  EXPECT_TRUE(std::filesystem::exists(AssetSettings::AssetsPath + "/" + BundleName("ui/panel")));
-  EXPECT_FALSE(std::filesystem::exists(AssetSettings::AssetsPath + "/" + BundleName("ui/panel") + ".tmp"));
+  EXPECT_TRUE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("ui/panel")));
+  EXPECT_FALSE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("ui/panel") + ".tmp"));
 
   // With the no-check option the web variant is used even with the download manager.
-  AssetSettings::noCheckAB = true;
+  LocalSetting::assetsOption->noCheckAB = true;
   StartDownloads();
   PutServer("role/mage");
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("role/mage"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/mage"));
   ABManager::LoadSingleAsync("role/mage", Record(answers), false);
   ASSERT_TRUE(FramesUntil([&] { return answers.size() == 3; }));
   EXPECT_TRUE(answers[2].hadBundle);
@@ -302,7 +302,7 @@ TEST_F(ABManagerTest, WebVariantRepeatsFailuresAndReplacesAFinishedTarget) {
 }
 
 TEST_F(ABManagerTest, BuiltInCopiesLoadWhenNothingWasDownloaded) {
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("ui/panel"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("ui/panel"));
   PutBuiltIn("ui/panel");
   std::vector<Answer> answers;
   ABManager::LoadSingleAsync("ui/panel", Record(answers), false);
@@ -332,7 +332,7 @@ TEST_F(ABManagerTest, WithoutAManifestMultiLoadsFail) {
 
   // The manifest comes from the "txt/manifest" entry of the list.
   content.AddManifest();
-  content.WriteFile("txt/manifest", AssetSettings::AssetsPath);
+  content.WriteFile("txt/manifest", LocalSetting::AssetsPath);
   Publish();
   ABManager::manifest.reset();
   ABManager::LoadManifest();
@@ -344,9 +344,9 @@ TEST_F(ABManagerTest, WithoutAManifestMultiLoadsFail) {
 
 TEST_F(ABManagerTest, AssetCompleteNeedsTheFileAndEveryDependency) {
   EXPECT_TRUE(AssetsVersionControl::AssetComplete("role/hero"));
-  std::filesystem::remove(AssetSettings::AssetsPath + "/" + BundleName("basis/shaders"));
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("basis/shaders"));
   morvane::VirtualSystem::FileEx::Reset();
-  morvane::VirtualSystem::FileEx::RootFolder = AssetSettings::AssetsPath;
+  morvane::VirtualSystem::FileEx::RootFolder = LocalSetting::AssetsPath;
   EXPECT_FALSE(AssetsVersionControl::AssetComplete("role/hero"));
   EXPECT_TRUE(engine::Log::Contains("资源不存在:" + Entry("basis/shaders")));
   EXPECT_FALSE(AssetsVersionControl::AssetComplete("role/gone"));

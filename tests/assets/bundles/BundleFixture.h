@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "assets/bundles/ABManager.h"
-#include "assets/version/AssetSettings.h"
+#include "tests/assets/AssetsTestSettings.h"
+#include "framework/settings/LocalSetting.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/content/TextAsset.h"
@@ -44,14 +45,13 @@ class BundleTest : public ::testing::Test {
   void SetUp() override {
     engine::Player::Reset();
     engine::Log::Reset();
-    MacroDefinition::Reset();
     morvane::Framework::ZFBase::ResetForTests();
     AssetsVersionControl::Reset();
     ABManager::Reset();
-    AssetSettings::Reset(root.str());
-    AssetSettings::bundleUrl = server.BaseUrl() + "/cdn/";
     morvane::VirtualSystem::FileEx::Reset();
-    morvane::VirtualSystem::FileEx::RootFolder = AssetSettings::AssetsPath;
+    UseTempSettings(root.path());
+    LocalSetting::bundleUrl = server.BaseUrl() + "/cdn/";
+    engine::Log::Clear();
     ABLoader::webAttempts = 0;
     listener = engine::AssetBundle::AddUnloadListener([this](const engine::AssetBundle& b, bool withObjects) {
       ++unloads[b.bundleName()];
@@ -67,7 +67,8 @@ class BundleTest : public ::testing::Test {
     morvane::VirtualSystem::FileEx::Reset();
     morvane::Framework::ZFBase::ResetForTests();
     engine::Player::Reset();
-    AssetSettings::Reset();
+    LocalSetting::Reset();
+    MacroDefinition::Reset();
   }
 
   // A bundle holding one text asset named after its key.
@@ -81,10 +82,10 @@ class BundleTest : public ::testing::Test {
   std::string Entry(const std::string& key) const { return content.EntryPath(key); }
   std::string BundleName(const std::string& key) const { return content.RelativePath(key); }
 
-  void PutLocal(const std::string& key) const { content.WriteFile(key, AssetSettings::AssetsPath); }
+  void PutLocal(const std::string& key) const { content.WriteFile(key, LocalSetting::AssetsPath); }
   void PutServer(const std::string& key) const { content.WriteFile(key, served.path() / "cdn"); }
   void PutBuiltIn(const std::string& key) {
-    content.WriteFile(key, AssetSettings::streamPath + "/" + AssetSettings::platform);
+    content.WriteFile(key, LocalSetting::streamPath + "/" + LocalSetting::platform);
     if (!AssetsVersionControl::BuildInAssets)
       AssetsVersionControl::BuildInAssets = std::make_shared<std::unordered_set<std::string>>();
     AssetsVersionControl::BuildInAssets->insert(Entry(key));

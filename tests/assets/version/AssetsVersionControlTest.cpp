@@ -7,7 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "assets/version/AssetSettings.h"
+#include "framework/settings/LocalSetting.h"
+#include "tests/assets/AssetsTestSettings.h"
 #include "assets/version/AssetsManager.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/core/Application.h"
@@ -30,12 +31,13 @@ class AssetsVersionControlTest : public ::testing::Test {
     engine::Player::Reset();
     engine::Log::Reset();
     AVC::Reset();
-    AssetSettings::Reset(dir_.str());
+    morvane::test::UseTempSettings(dir_.path());
+    engine::Log::Clear();
   }
   void TearDown() override {
     engine::ThreadPool::ResetShared();
     AVC::Reset();
-    AssetSettings::Reset();
+    LocalSetting::Reset();
     engine::Application::Reset();
     engine::Player::Reset();
   }
@@ -51,7 +53,7 @@ TEST_F(AssetsVersionControlTest, KeysSplitAtTheLastSlash) {
        "[scene/city]\nhall=h1\nroad=r1,40,1000\n");
   AVC::BuildInAssets = std::make_shared<std::unordered_set<std::string>>(
       std::unordered_set<std::string>{"uimain/p1", "UIMain/p2", "basis/s1", "/o2", "scene/city/h1"});
-  const std::string stream = AssetSettings::streamPath + "/android/";
+  const std::string stream = LocalSetting::streamPath + "/android/";
   EXPECT_EQ(AVC::GetAssetsPath("uiMain/Panel"), stream + "uimain/p1.ab");
   EXPECT_EQ(AVC::GetAssetsPath("UIMain/Panel"), stream + "UIMain/p2.ab");
   // Without "/": section "basis" for the path, nothing for the entry-path lookups.
@@ -71,19 +73,19 @@ TEST_F(AssetsVersionControlTest, KeysSplitAtTheLastSlash) {
 TEST_F(AssetsVersionControlTest, DownloadedCopyFirstThenBuiltIn) {
   Load("[role]\nhero=hero_1,10\nnone=none_1,10\n");
   AVC::BuildInAssets = std::make_shared<std::unordered_set<std::string>>(std::unordered_set<std::string>{"role/hero_1"});
-  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero"), AssetSettings::streamPath + "/android/role/hero_1.ab");
+  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero"), LocalSetting::streamPath + "/android/role/hero_1.ab");
   dir_.Write("persistent/android/role/hero_1.ab", "x");
-  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero"), AssetSettings::AssetsPath + "/role/hero_1.ab");
+  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero"), LocalSetting::AssetsPath + "/role/hero_1.ab");
   EXPECT_EQ(AVC::GetNewAssetsPath("role", "none"), "");
-  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero", ".txt"), AssetSettings::streamPath + "/android/role/hero_1.txt");
+  EXPECT_EQ(AVC::GetNewAssetsPath("role", "hero", ".txt"), LocalSetting::streamPath + "/android/role/hero_1.txt");
 
   const std::string key = "role/hero";
   StringSpan sec(key, 0, 4), name(key, 5, 9);
   std::optional<std::string> real;
-  EXPECT_EQ(AVC::GetNetFilePath(sec, name, real), AssetSettings::AssetsPath + "/role/hero_1.ab");
+  EXPECT_EQ(AVC::GetNetFilePath(sec, name, real), LocalSetting::AssetsPath + "/role/hero_1.ab");
   EXPECT_EQ(real, "role/hero_1");
   std::string builtIn;
-  EXPECT_EQ(AVC::GetBuildInPath(sec, name, builtIn), AssetSettings::streamPath + "/android/role/hero_1.ab");
+  EXPECT_EQ(AVC::GetBuildInPath(sec, name, builtIn), LocalSetting::streamPath + "/android/role/hero_1.ab");
   EXPECT_EQ(builtIn, "role/hero_1");
   const std::string other = "role/none";
   EXPECT_EQ(AVC::GetBuildInPath(StringSpan(other, 0, 4), StringSpan(other, 5, 9)), "");
@@ -142,7 +144,7 @@ TEST_F(AssetsVersionControlTest, LookupsRecordKeysInFirstUseOrder) {
   int32_t index = 1;
   EXPECT_EQ(AVC::GetRecord(index), "role/hero");
   EXPECT_EQ(index, 2);
-  AssetSettings::IsChannel = true;
+  LocalSetting::IsChannel = true;
   AVC::GetAssetsPath("role/other");
   EXPECT_EQ(AVC::abUseRecords->size(), 2u);
 }
@@ -151,7 +153,7 @@ TEST_F(AssetsVersionControlTest, TimeStampedRecordAndPlainList) {
   auto clock = std::make_shared<engine::ManualClock>();
   engine::Time::SetClock(clock);
   engine::Time::realtimeSinceStartup();  // the app's start
-  AssetSettings::SetInt("GameTime", "abload", 100);
+  LocalSetting::SetInt("GameTime", "abload", 100);
   AVC::AddRecord("a");
   AVC::AddRecord("b");
   AVC::AddRecord("a");
@@ -165,7 +167,7 @@ TEST_F(AssetsVersionControlTest, TimeStampedRecordAndPlainList) {
             morvane::tools::UseRecordLine(105, {"a", "b"}) + morvane::tools::UseRecordLine(107, {"c"}) +
                 morvane::tools::UseRecordLine(107, {}));
   AVC::SaveRecordTime();
-  EXPECT_EQ(AssetSettings::GetInt("GameTime", "abload"), 107);
+  EXPECT_EQ(LocalSetting::GetInt("GameTime", "abload"), 107);
   AVC::WriteRecord();
   EXPECT_EQ(dir_.Read("persistent/abbuse.txt"), morvane::tools::UseListText({"a", "b", "c"}));
 }
@@ -215,7 +217,7 @@ TEST_F(AssetsVersionControlTest, UploadIsAMultipartPostWithTheRecordHeaders) {
   std::thread thread([&] { server.listen_after_bind(); });
 
   dir_.Write("persistent/abload.txt", "12=a,b\n");
-  AssetSettings::baseurl = "http://127.0.0.1:" + std::to_string(port) + "/";
+  LocalSetting::baseurl = "http://127.0.0.1:" + std::to_string(port) + "/";
   AVC::UploadRecord();
   EXPECT_TRUE(morvane::test::WaitFor([&] { return engine::Log::Contains("record上传完毕!"); }));
   ASSERT_TRUE(got);
