@@ -1,13 +1,20 @@
 #pragma once
-// The app version decision that compares the built-in app version with the server's.
-// Process-wide static state, main thread.
+// The version document the server publishes per asset version, and the app version decision
+// that compares the built-in app version with the server's. Process-wide static state, main
+// thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "framework/settings/AssetsVersion.h"
+#include "framework/settings/SettingRecords.h"
+
+// Reads the version document (the record the settings keep, AssetsVersion): keys are the
+// field names, missing keys leave "" or 0, other keys are ignored. Null (with an error in the
+// log) for text that is not a JSON object. A value that names a file but would not stay a plain
+// file name in its folder ("assversion", "firstpack", "appversion") is dropped with a log line.
+std::shared_ptr<AssetsVersion> ParseAssetsVersion(std::string_view text);
 
 enum class AppState : int32_t { NeedUpdate = 0, InReview = 1, IsLatest = 2 };
 
