@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,12 +22,14 @@ namespace {
 std::mutex optionsMutex;
 engine::HttpClientOptions clientOptions;
 std::string virtualRoot;
+std::atomic<bool> syncToDisk{true};
 
 // The body of an acceptable answer goes here: "<target>.tmp", truncated for a whole body,
 // appended to when the server answers the resumed range.
 class TmpFileSink final : public engine::HttpBodySink {
  public:
-  TmpFileSink(std::string path, int64_t resumeFrom) : path_(std::move(path)), resumeFrom_(resumeFrom) {}
+  TmpFileSink(std::string path, int64_t resumeFrom, bool sync)
+      : path_(std::move(path)), resumeFrom_(resumeFrom), sync_(sync) {}
   ~TmpFileSink() override { Abandon(); }
 
   bool Begin(const engine::HttpResponseHead& head) override {
@@ -49,11 +52,12 @@ class TmpFileSink final : public engine::HttpBodySink {
     return true;
   }
 
-  // Puts the file on the device and closes it: a renamed file must never turn out empty after a
-  // power cut. False when either step fails.
+  // Puts the file on the device (unless syncing is off) and closes it: a renamed file must never
+  // turn out empty after a power cut, as nothing checks more than a file's presence later.
+  // False when either step fails.
   bool Finish() {
     if (fd_ < 0) return error_.empty();
-    bool ok = ::fdatasync(fd_) == 0 || Fail("cannot flush");
+    bool ok = !sync_ || ::fdatasync(fd_) == 0 || Fail("cannot flush");
     if (::close(fd_) != 0 && ok) ok = Fail("cannot close");
     fd_ = -1;
     return ok;
@@ -74,6 +78,7 @@ class TmpFileSink final : public engine::HttpBodySink {
 
   std::string path_;
   int64_t resumeFrom_;
+  bool sync_;
   int fd_ = -1;
   std::string error_;
 };
@@ -103,6 +108,9 @@ void TSHttp::SetVirtualRootFolder(std::string folder) {
   std::lock_guard lock(optionsMutex);
   virtualRoot = std::move(folder);
 }
+
+bool TSHttp::SyncToDisk() { return syncToDisk.load(); }
+void TSHttp::SetSyncToDisk(bool sync) { syncToDisk.store(sync); }
 
 int64_t TSHttp::DownloadBytes() const {
   std::shared_ptr<engine::HttpTransferControl> flow;
@@ -230,7 +238,9 @@ void TSHttp::DownloadFile(HttpDownloader& downloader) {
     if (target.empty()) throw std::invalid_argument("the download record names no file");
     const std::string tmp = target + ".tmp";
     std::error_code ec;
-    if (!downloader.BreakpointResume) {
+    // Looked up first: deleting takes the folder's lock even when there is nothing to delete,
+    // and slots writing into one folder would queue on it.
+    if (!downloader.BreakpointResume && fs::symlink_status(tmp, ec).type() != fs::file_type::not_found) {
       fs::remove(tmp, ec);
       if (ec) throw fs::filesystem_error("cannot delete the old temporary file", tmp, ec);
     }
@@ -263,7 +273,7 @@ void TSHttp::DownloadFile(HttpDownloader& downloader) {
       request.range = engine::HttpByteRange{existing, -1, true};  // a 200 answer starts over
     }
 
-    sink = std::make_unique<TmpFileSink>(tmp, existing);
+    sink = std::make_unique<TmpFileSink>(tmp, existing, syncToDisk.load(std::memory_order_relaxed));
     const auto result = client->Get(request, *sink, flow);
     const bool stored = sink->Finish();
     if (!result.success || !stored) {

@@ -52,6 +52,12 @@ class TSHttp {
   static engine::HttpClientOptions ClientOptions();
   static void SetClientOptions(const engine::HttpClientOptions& options);
 
+  // Whether a finished temporary file is put on the device before it is renamed (default on).
+  // Off, a power cut soon after a download can leave an empty or partial file under the
+  // target's name; only benchmarks that compare against tools which never sync turn it off.
+  static bool SyncToDisk();
+  static void SetSyncToDisk(bool sync);
+
   // The folder that records with VirtualFilePath are relative to: the file facade's root.
   static std::string VirtualRootFolder();
   static void SetVirtualRootFolder(std::string folder);
