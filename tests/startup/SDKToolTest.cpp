@@ -10,7 +10,9 @@
 #include "engine/core/Player.h"
 #include "engine/device/AndroidBridge.h"
 #include "engine/device/AndroidMessages.h"
+#include "engine/lua/LuaState.h"
 #include "startup/SDKTool.h"
+#include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 
 using engine::AndroidArgs;
@@ -120,6 +122,38 @@ TEST_F(SdkBridge, InstanceIsTheLastCreatedWhileItLives) {
   EXPECT_EQ(SDKTool::Instance(), nullptr);
   SDKTool::SetInstance(first);
   EXPECT_EQ(SDKTool::Instance(), first);
+}
+
+TEST_F(SdkBridge, ScriptsCallTheSdkAndTakeItsMessages) {
+  InstallSdk();
+  SetChannel(true);
+  PlaceTool("SDKRoot");
+  engine::lua::LuaState state;
+  Game::OpenSDKTool(state);
+  state.Run(R"(
+    got = {}
+    local sdk = Game.SDKTool.Instance
+    sdk.callback = function(param) got[#got + 1] = param end
+    sdk:CallToSDK("com.channel.Sdk", "pay", "order-1")
+    ok, err = pcall(function() sdk:CallToSDK("com.channel.Sdk", "broken", "") end)
+  )");
+  EXPECT_EQ(paid, std::vector<std::string>{"order-1"});
+  EXPECT_FALSE(state.Globals().Get<bool>("ok"));
+  EXPECT_NE(state.Globals().Get<std::string>("err").find("no session"), std::string::npos);
+
+  engine::AndroidMessages::Send("SDKRoot", "ReceiveFromSDK", "paid:order-1");
+  engine::Player::Frame();
+  state.Run("count = #got; last = got[1]");
+  EXPECT_EQ(state.Globals().Get<int>("count"), 1);
+  EXPECT_EQ(state.Globals().Get<std::string>("last"), "paid:order-1");
+
+  // Destroying the tool releases the script function it held.
+  const int refs = state.ReferenceCount();
+  engine::Object::Destroy(SDKTool::Instance()->gameObject());
+  engine::Player::Frame();
+  EXPECT_LT(state.ReferenceCount(), refs);
+  state.Run("gone = Game.SDKTool.Instance == nil");
+  EXPECT_TRUE(state.Globals().Get<bool>("gone"));
 }
 
 // The Android side of a restart: the player class with its activity, the package manager, the
