@@ -13,7 +13,7 @@
 #include "engine/lua/LuaState.h"
 #include "startup/SDKTool.h"
 #include "startup/Startup_lua.h"
-#include "startup/ZFRuntime.h"
+#include "framework/settings/LocalSetting.h"
 
 using engine::AndroidArgs;
 using engine::AndroidCall;
@@ -35,16 +35,13 @@ class SdkBridge : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    ZFRuntime::ResetForTests();
+    LocalSetting::Reset();
     SDKTool::ResetForTests();
     AndroidRuntime::Reset();
     engine::Application::Reset();
     engine::Log::Reset();
   }
-  void SetChannel(bool on) {
-    channel = on;
-    ZFRuntime::Hooks().isChannel = [this] { return channel; };
-  }
+  static void SetChannel(bool on) { LocalSetting::IsChannel = on; }
   static SDKTool* PlaceTool(const std::string& objectName = "SDK") {
     return engine::GameObject::Create(objectName)->AddComponent<SDKTool>();
   }
@@ -60,7 +57,6 @@ class SdkBridge : public ::testing::Test {
     return sdk;
   }
 
-  bool channel = false;
   std::vector<std::string> paid;
   std::size_t handlesBefore = 0;
 };
@@ -68,11 +64,9 @@ class SdkBridge : public ::testing::Test {
 TEST_F(SdkBridge, CallsOutsideChannelBuildsDoNothing) {
   InstallSdk();
   SDKTool* tool = PlaceTool();
-  for (bool hookInstalled : {false, true}) {
-    if (hookInstalled) SetChannel(false);
-    tool->CallToSDK("com.channel.Sdk", "pay", "{}");
-    tool->CallToSDK("com.missing.Sdk", "pay", "{}");  // not even the missing class is noticed
-  }
+  SetChannel(false);
+  tool->CallToSDK("com.channel.Sdk", "pay", "{}");
+  tool->CallToSDK("com.missing.Sdk", "pay", "{}");  // not even the missing class is noticed
   EXPECT_EQ(AndroidRuntime::CallCount(), 0u);
   EXPECT_TRUE(engine::Log::Entries().empty());
 }
