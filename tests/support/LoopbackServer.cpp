@@ -94,6 +94,7 @@ struct LoopbackServer::State {
   int requests = 0;
   int held = 0;
   bool released = false;
+  uint64_t releases = 0;
   bool stopping = false;
   bool stopped = false;
 
@@ -203,7 +204,10 @@ struct LoopbackServer::State {
       if (rule.holdAfter >= 0 && pos >= rule.holdAfter && !progress->heldDone) {
         std::unique_lock lock(mutex);
         ++held;
-        wake.wait(lock, [&] { return stopping || released; });
+        // A release frees every answer held at that moment, even when a new rule has been set
+        // since; `released` lets later ones through until the next rule.
+        const uint64_t generation = releases;
+        wake.wait(lock, [&] { return stopping || released || releases != generation; });
         --held;
         if (stopping) return false;
         progress->heldDone = true;
@@ -302,6 +306,7 @@ void LoopbackServer::ReleaseHeld() {
   {
     std::lock_guard lock(state_->mutex);
     state_->released = true;
+    ++state_->releases;
   }
   state_->wake.notify_all();
 }
@@ -330,3 +335,11 @@ std::vector<ServedRequest> LoopbackServer::Served() const {
 }
 
 }  // namespace morvane::test
+
+#if defined(__SANITIZE_THREAD__)
+// cpp-httplib comes as an uninstrumented shared library: ThreadSanitizer does not see the
+// synchronisation inside it, only the memory functions it calls, and reports those between its
+// own connection threads. Those reports are muted; everything this file and the tests do stays
+// checked.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+#endif
