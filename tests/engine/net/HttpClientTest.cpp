@@ -199,13 +199,36 @@ TEST_F(HttpClientTest, ConnectFailsWhenNothingListens) {
   EXPECT_FALSE(c.Get({"/x", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>()).success);
 }
 
-TEST_F(HttpClientTest, HttpsNeverTalksToAServerWithoutAValidCertificate) {
-  HttpClient c;
-  ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse("https://127.0.0.1:" + std::to_string(server.Port()))));
-  StringSink sink;
-  auto r = c.Get({"/data/file.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(sink.begins, 0);
+TEST(HttpClientTls, ChecksTheCertificateAndTheNameAgainstTrustedAuthoritiesOnly) {
+  TempDir dir;
+  dir.Write("f.bin", "over tls");
+  LoopbackServer tls(dir.path(), 4, true);
+  struct Case {
+    const char* name;
+    std::string origin;
+    bool trustServer;
+    bool success;
+  };
+  const std::string port = std::to_string(tls.Port());
+  const Case cases[] = {
+      {"unknown authority", "https://127.0.0.1:" + port, false, false},
+      {"trusted", "https://127.0.0.1:" + port, true, true},
+      {"name not on the certificate", "https://localhost:" + port, true, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    HttpClient c;
+    HttpClientOptions options;
+    if (tc.trustServer) options.caFile = tls.CaFile();
+    ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse(tc.origin), options));
+    StringSink sink;
+    auto r = c.Get({"/f.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
+    EXPECT_EQ(r.success, tc.success) << r.error;
+    EXPECT_EQ(sink.body, tc.success ? "over tls" : "");
+    if (!tc.success) {
+      EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, SinkRefusalFailsTheTransfer) {
