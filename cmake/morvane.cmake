@@ -1,6 +1,11 @@
 # Shared build settings and the helper that turns a folder into one static library.
 
-set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND MORVANE_WARNINGS -Wshadow=local)
+else()
+  list(APPEND MORVANE_WARNINGS -Wshadow-uncaptured-local)
+endif()
 
 if(MORVANE_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,5 +1,6 @@
 #include "engine/device/AndroidBridge.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -21,6 +22,8 @@ const char* KindName(AndroidValue::Kind kind) {
       return "String";
     case AndroidValue::Kind::Bytes:
       return "byte[]";
+    case AndroidValue::Kind::Object:
+      return "Object";
   }
   return "?";
 }
@@ -61,6 +64,12 @@ std::optional<AndroidValue::Bytes> AndroidValue::AsBytes() const {
   WrongKind(Kind::Bytes, kind());
 }
 
+AndroidValue::ObjectRef AndroidValue::AsObject() const {
+  if (IsNull()) return nullptr;
+  if (auto* v = std::get_if<ObjectRef>(&v_)) return *v;
+  WrongKind(Kind::Object, kind());
+}
+
 AndroidPlugin& AndroidPlugin::Define(const std::string& method, Method body) {
   methods_[method] = std::move(body);
   return *this;
@@ -70,6 +79,38 @@ AndroidValue AndroidPlugin::Invoke(const std::string& method, const AndroidArgs&
   auto it = methods_.find(method);
   if (it == methods_.end() || !it->second)
     throw AndroidJavaException("java.lang.NoSuchMethodError: no static method \"" + method + "\" in class " +
+                               className_);
+  try {
+    return it->second(args);
+  } catch (const AndroidJavaException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw AndroidJavaException(className_ + "." + method + ": " + e.what());
+  }
+}
+
+AndroidPlugin& AndroidPlugin::DefineStaticField(const std::string& field, AndroidValue value) {
+  fields_[field] = std::move(value);
+  return *this;
+}
+
+AndroidValue AndroidPlugin::GetStaticField(const std::string& field) const {
+  auto it = fields_.find(field);
+  if (it == fields_.end())
+    throw AndroidJavaException("java.lang.NoSuchFieldError: no static field \"" + field + "\" in class " +
+                               className_);
+  return it->second;
+}
+
+AndroidObject& AndroidObject::Define(const std::string& method, Method body) {
+  methods_[method] = std::move(body);
+  return *this;
+}
+
+AndroidValue AndroidObject::Invoke(const std::string& method, const AndroidArgs& args) const {
+  auto it = methods_.find(method);
+  if (it == methods_.end() || !it->second)
+    throw AndroidJavaException("java.lang.NoSuchMethodError: no method \"" + method + "\" in class " +
                                className_);
   try {
     return it->second(args);
@@ -93,6 +134,19 @@ struct RuntimeState {
 RuntimeState& Runtime() {
   static RuntimeState state;
   return state;
+}
+
+std::atomic<std::size_t>& LiveClasses() {
+  static std::atomic<std::size_t> count{0};
+  return count;
+}
+
+void RecordCall(AndroidCall call) {
+  auto& s = Runtime();
+  std::lock_guard lock(s.mutex);
+  s.calls.push_back(std::move(call));
+  if (s.calls.size() > AndroidRuntime::CallCapacity) s.calls.pop_front();
+  ++s.callCount;
 }
 
 // The app's tool class is part of the package: present unless a test took it away.
@@ -156,20 +210,29 @@ void AndroidRuntime::Reset() {
   s.seeded = false;
 }
 
+std::size_t AndroidRuntime::LiveClassHandles() { return LiveClasses().load(); }
+
 AndroidJavaClass::AndroidJavaClass(std::string className) : className_(std::move(className)) {
   if (!AndroidRuntime::Find(className_))
     throw AndroidJavaException("java.lang.ClassNotFoundException: " + className_);
+  LiveClasses().fetch_add(1);
+}
+
+AndroidJavaClass::AndroidJavaClass(const AndroidJavaClass& other) : className_(other.className_) {
+  LiveClasses().fetch_add(1);
+}
+
+AndroidJavaClass::~AndroidJavaClass() { LiveClasses().fetch_sub(1); }
+
+AndroidJavaObject AndroidJavaClass::GetStaticObject(const std::string& field) const {
+  auto plugin = AndroidRuntime::Find(className_);
+  if (!plugin) throw AndroidJavaException("java.lang.ClassNotFoundException: " + className_);
+  return AndroidJavaObject(plugin->GetStaticField(field).AsObject());
 }
 
 AndroidValue AndroidJavaClass::Call(const std::string& method, const AndroidArgs& args) const {
-  {
-    auto& s = Runtime();
-    std::lock_guard lock(s.mutex);
-    s.calls.push_back(AndroidCall{className_, method, args});
-    if (s.calls.size() > AndroidRuntime::CallCapacity) s.calls.pop_front();
-    ++s.callCount;
-  }
-  // The lock is released before the method runs: a plug-in may call back into the runtime.
+  // The record's lock is released before the method runs: a plug-in may call back into the runtime.
+  RecordCall(AndroidCall{className_, method, args});
   auto plugin = AndroidRuntime::Find(className_);
   if (!plugin) throw AndroidJavaException("java.lang.ClassNotFoundException: " + className_);
   return plugin->Invoke(method, args);
@@ -204,6 +267,37 @@ template <>
 std::optional<AndroidValue::Bytes> AndroidJavaClass::CallStatic<std::optional<AndroidValue::Bytes>>(
     const std::string& method, const AndroidArgs& args) const {
   return Call(method, args).AsBytes();
+}
+
+template <>
+AndroidJavaObject AndroidJavaClass::CallStatic<AndroidJavaObject>(const std::string& method,
+                                                                  const AndroidArgs& args) const {
+  return AndroidJavaObject(Call(method, args).AsObject());
+}
+
+AndroidValue AndroidJavaObject::Invoke(const std::string& method, const AndroidArgs& args) const {
+  if (!object_) throw AndroidJavaException("java.lang.NullPointerException: \"" + method + "\" called on null");
+  RecordCall(AndroidCall{object_->ClassName(), method, args, true});
+  return object_->Invoke(method, args);
+}
+
+void AndroidJavaObject::Call(const std::string& method, const AndroidArgs& args) const { Invoke(method, args); }
+
+template <>
+int32_t AndroidJavaObject::Call<int32_t>(const std::string& method, const AndroidArgs& args) const {
+  return Invoke(method, args).AsInt();
+}
+
+template <>
+std::optional<std::string> AndroidJavaObject::Call<std::optional<std::string>>(const std::string& method,
+                                                                              const AndroidArgs& args) const {
+  return Invoke(method, args).AsString();
+}
+
+template <>
+AndroidJavaObject AndroidJavaObject::Call<AndroidJavaObject>(const std::string& method,
+                                                             const AndroidArgs& args) const {
+  return AndroidJavaObject(Invoke(method, args).AsObject());
 }
 
 }  // namespace engine

@@ -107,9 +107,9 @@ std::shared_ptr<ZFBase> ZFBase::ReleaseModuleByName(std::string_view type) {
 
 void ZFBase::UpdateAll(float time) {
   auto& h = State();
-  h.mainFrame.fetch_add(1);
   const auto count = h.modules.size();
   if (count > static_cast<std::size_t>(MaxModules)) {
+    h.mainFrame.fetch_add(1);
     throw std::invalid_argument("module host holds more than 64 modules");
   }
   for (std::size_t k = 0; k < count; ++k) h.staging[k] = h.modules[k];
@@ -121,6 +121,9 @@ void ZFBase::UpdateAll(float time) {
   // The previous snapshot's references are dropped outside the lock: the last one of a
   // released module runs its destructor here.
   for (auto& old : h.staging) old.reset();
+  // The frame is counted once its snapshot is in place, so that a sub pass that sees the new
+  // frame number also sees that frame's modules.
+  h.mainFrame.fetch_add(1);
 
   for (int32_t k = 0; k < h.buffLen; ++k) {
     ZFBase* m = h.buffer[k].get();

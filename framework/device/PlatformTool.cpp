@@ -10,6 +10,10 @@ PlatformTool::~PlatformTool() {
   if (Instance == this) Instance = nullptr;
 }
 
+void PlatformTool::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
 bool PlatformTool::OnDevice() {
   return engine::Application::IsAndroid() && !engine::Application::IsEditor();
 }

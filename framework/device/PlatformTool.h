@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-class PlatformTool {
+#include "engine/core/Component.h"
+
+// A behaviour on the boot object. The queries are static, so they answer before and after the
+// component exists; Instance is the component that ran Initial, cleared when it is destroyed.
+class PlatformTool : public engine::Behaviour {
  public:
   PlatformTool() = default;
-  ~PlatformTool();
-  PlatformTool(const PlatformTool&) = delete;
-  PlatformTool& operator=(const PlatformTool&) = delete;
+  ~PlatformTool() override;
 
   static inline PlatformTool* Instance = nullptr;
 
@@ -40,6 +42,8 @@ class PlatformTool {
 
   static constexpr int64_t kDesktopFreeDisk = 25769803776;  // 24 GiB
   static constexpr int32_t kNoUnpack = -2;
+
+  void OnDestroy() override;
 
   // Tests: no instance.
   static void Reset() { Instance = nullptr; }

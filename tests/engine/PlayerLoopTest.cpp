@@ -254,3 +254,27 @@ TEST_F(PlayerLoop, TransformLookupAndCycleRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerLoop, WorldPoseComposesThroughParents) {
+  auto* parent = GameObject::Create("parent");
+  auto* child = GameObject::Create("child");
+  parent->transform()->setLocalPosition({10, 0, 0});
+  parent->transform()->setLocalRotation(Quaternion::Euler(0, 90, 0));
+  parent->transform()->setLocalScale({2, 2, 2});
+  child->transform()->SetParent(parent->transform(), false);
+  child->transform()->setLocalPosition({0, 0, 1});
+  // Forward (+z) of a parent turned 90 degrees about y points along +x; scale 2 doubles it.
+  EXPECT_EQ(child->transform()->position(), Vector3(12, 0, 0));
+  EXPECT_EQ(child->transform()->forward(), Vector3(1, 0, 0));
+  EXPECT_EQ(child->transform()->InverseTransformPoint(Vector3(12, 0, 0)), Vector3(0, 0, 0));
+
+  child->transform()->SetParent(nullptr);  // keeps the world pose
+  EXPECT_EQ(child->transform()->localPosition(), Vector3(12, 0, 0));
+  EXPECT_EQ(child->transform()->localScale(), Vector3(2, 2, 2));
+  child->transform()->SetParent(parent->transform());
+  EXPECT_EQ(child->transform()->localPosition(), Vector3(0, 0, 1));
+}
+
+}  // namespace

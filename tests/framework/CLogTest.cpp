@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Switches, CLogGate,
                          ::testing::Values(CLogCase{false, -1, true}, CLogCase{false, 0, false},
                                            CLogCase{false, 1, true}, CLogCase{false, 2, false},
                                            CLogCase{false, 3, true}, CLogCase{true, 0, true}),
-                         [](const auto& info) {
-                           return std::string(info.param.isDebug ? "debug" : "release") + "_type" +
-                                  std::to_string(info.param.logType < 0 ? 99 : info.param.logType);
+                         [](const auto& caseInfo) {
+                           return std::string(caseInfo.param.isDebug ? "debug" : "release") + "_type" +
+                                  std::to_string(caseInfo.param.logType < 0 ? 99 : caseInfo.param.logType);
                          });
 
 }  // namespace

@@ -74,6 +74,43 @@ TEST_F(AndroidBridgeTest, InstalledPluginTakesOverAndCallsAreRecorded) {
   EXPECT_EQ(AndroidRuntime::CallCount(), 1u);
 }
 
+TEST_F(AndroidBridgeTest, ObjectsAndStaticFieldsCrossTheBridge) {
+  auto counter = std::make_shared<engine::AndroidObject>("com.example.Counter");
+  int32_t total = 0;
+  counter->Define("add", [&](const AndroidArgs& args) { return AndroidValue(total += args.at(0).AsInt()); });
+  auto plugin = std::make_shared<AndroidPlugin>("com.example.Holder");
+  plugin->DefineStaticField("counter", AndroidValue(counter)).DefineStaticField("none", nullptr);
+  plugin->DefineStaticField("number", AndroidValue(int32_t{3}));
+  AndroidRuntime::Install(plugin);
+
+  AndroidJavaClass holder("com.example.Holder");
+  engine::AndroidJavaObject object = holder.GetStaticObject("counter");
+  EXPECT_EQ(object.Call<int32_t>("add", {int32_t{2}}), 2);
+  EXPECT_EQ(object.Call<int32_t>("add", {int32_t{5}}), 7);
+  auto calls = AndroidRuntime::Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].className, "com.example.Counter");
+  EXPECT_TRUE(calls[0].instance);
+
+  EXPECT_THROW(object.Call("missing"), AndroidJavaException);
+  EXPECT_THROW(holder.GetStaticObject("absent"), AndroidJavaException);
+  EXPECT_THROW(holder.GetStaticObject("number"), AndroidJavaException);  // not an object
+  engine::AndroidJavaObject none = holder.GetStaticObject("none");
+  EXPECT_TRUE(none.IsNull());
+  EXPECT_THROW(none.Call("add", {int32_t{1}}), AndroidJavaException);
+}
+
+TEST_F(AndroidBridgeTest, ClassHandlesAreCountedUntilReleased) {
+  const auto before = AndroidRuntime::LiveClassHandles();
+  {
+    AndroidJavaClass tool(engine::kAppToolClass);
+    AndroidJavaClass copy = tool;
+    EXPECT_EQ(AndroidRuntime::LiveClassHandles(), before + 2);
+  }
+  EXPECT_THROW(AndroidJavaClass("com.example.Missing"), AndroidJavaException);
+  EXPECT_EQ(AndroidRuntime::LiveClassHandles(), before);
+}
+
 class AppToolTest : public AndroidBridgeTest {
  protected:
   void SetUp() override {

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
 #include "engine/device/AndroidBridge.h"
 #include "engine/device/AppToolPlugin.h"
 #include "framework/core/MacroDefinition.h"
@@ -24,6 +26,7 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
+    engine::Player::Reset();
     engine::Application::Reset();
     AndroidRuntime::Reset();
     JavaTool::Reset();
@@ -67,9 +70,9 @@ TEST_P(PlatformToolOffDevice, AnswersFixedValuesWithoutTheBridge) {
   engine::Application::State().platform = GetParam().platform;
   engine::Application::State().isEditor = GetParam().editor;
   InstallTool([](const std::string&) -> AndroidValue { throw std::runtime_error("bridge touched"); });
-  PlatformTool tool;
-  tool.Initial();
-  EXPECT_EQ(PlatformTool::Instance, &tool);
+  auto* tool = engine::GameObject::Create("boot")->AddComponent<PlatformTool>();
+  tool->Initial();
+  EXPECT_EQ(PlatformTool::Instance, tool);
   PlatformTool::SendString("installApk", "/tmp/app.apk");
   PlatformTool::SendJson("cmd", "{}");
   EXPECT_FALSE(PlatformTool::ReadFile("BaseSetting.ini").has_value());
@@ -105,8 +108,8 @@ TEST_F(DeviceTest, OnDeviceQueriesReachTheToolClassWithTheirArguments) {
     if (m == "ReadFile") return AndroidValue::Bytes{1, 2, 3};
     return nullptr;
   });
-  PlatformTool tool;
-  tool.Initial();
+  auto* boot = engine::GameObject::Create("boot");
+  boot->AddComponent<PlatformTool>()->Initial();
   EXPECT_EQ(LastArgs("CmdString"), (AndroidArgs{"listeningSignal", nullptr}));
   PlatformTool::SendString("installApk", "/data/app.apk");
   EXPECT_EQ(LastArgs("CmdString"), (AndroidArgs{"installApk", "/data/app.apk"}));
@@ -128,6 +131,10 @@ TEST_F(DeviceTest, OnDeviceQueriesReachTheToolClassWithTheirArguments) {
   // The unpack step polls the tool class itself; the component forwards nothing.
   EXPECT_EQ(PlatformTool::GetUnpackInfo(), "");
   for (const auto& call : AndroidRuntime::Calls()) EXPECT_NE(call.method, "GetUnpackInfo");
+
+  engine::Object::Destroy(boot);
+  engine::Player::Frame();
+  EXPECT_EQ(PlatformTool::Instance, nullptr);
 }
 
 TEST_F(DeviceTest, WifiStrengthReadsTheFirstField) {
@@ -159,8 +166,7 @@ TEST_F(DeviceTest, FailedCallsGiveNeutralAnswersAndOneTraceEach) {
   // The sending calls let the failure through.
   EXPECT_ANY_THROW(JavaTool::SendString("listeningSignal"));
   EXPECT_ANY_THROW(JavaTool::SendJson("cmd", "{}"));
-  PlatformTool tool;
-  EXPECT_ANY_THROW(tool.Initial());
+  EXPECT_ANY_THROW(engine::GameObject::Create("boot")->AddComponent<PlatformTool>()->Initial());
 }
 
 TEST_F(DeviceTest, NullAnswersPassSilently) {

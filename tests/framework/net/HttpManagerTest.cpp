@@ -125,7 +125,9 @@ TEST_F(HttpManagerTest, FiftyFilesArriveWholeThroughTheModuleHost) {
   EXPECT_EQ(offMainWorker.load(), kFiles);
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_EQ(local.Read("set/f" + std::to_string(i) + ".bin"), bodies[i]) << i;
-    EXPECT_GT(mainFrame[i], workerFrame[i]) << "the main-thread callback comes in a later frame";
+    // A worker that finishes after the frame counter moved but before the manager's update in
+    // that frame is handed over in the same frame number; never earlier.
+    EXPECT_GE(mainFrame[i], workerFrame[i]) << "the main-thread callback never precedes the worker's end";
   }
   for (const auto& entry : fs::recursive_directory_iterator(local.path())) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

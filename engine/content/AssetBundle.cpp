@@ -1,0 +1,287 @@
+#include "engine/content/AssetBundle.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+#include "engine/content/ObjectBuilder.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+
+namespace engine {
+namespace {
+
+struct BundleRegistry {
+  std::vector<Handle<AssetBundle>> loaded;
+  std::vector<std::pair<int, std::function<void(const AssetBundle&, bool)>>> listeners;
+  int nextListener = 1;
+};
+
+BundleRegistry& R() {
+  static BundleRegistry r;
+  return r;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view StemOf(std::string_view name) {
+  auto dot = name.find_last_of('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
+  return true;
+}
+
+AssetBundle* LoadBytes(std::vector<uint8_t> bytes, uint64_t offset, const std::string& origin) {
+  try {
+    if (offset > bytes.size()) throw content::BundleError("malformed bundle: offset past the end of the file");
+    return AssetBundle::Create(content::ParseBundle(std::move(bytes), static_cast<std::size_t>(offset)), origin);
+  } catch (const std::exception& e) {
+    Log::Error("Failed to load asset bundle '" + origin + "': " + e.what());
+    return nullptr;
+  }
+}
+
+AssetBundle* LoadFile(const std::string& path, uint64_t offset) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    Log::Error("Unable to open archive file: " + path);
+    return nullptr;
+  }
+  return LoadBytes(std::move(bytes), offset, path);
+}
+
+}  // namespace
+
+AssetBundle::~AssetBundle() = default;
+
+AssetBundle* AssetBundle::Create(std::shared_ptr<content::BundleData> data, const std::string& origin) {
+  if (!data) return nullptr;
+  if (data->name.empty()) data->name = std::string(FileNameOf(origin));
+  auto* bundle = Object::New<AssetBundle>();
+  bundle->setName(data->name);
+  bundle->cache_ = std::make_shared<content::ObjectCache>(data);
+  bundle->cache_->bundle = bundle;
+  bundle->data_ = std::move(data);
+  auto& loaded = R().loaded;
+  std::erase_if(loaded, [](const Handle<AssetBundle>& h) { return !h; });
+  loaded.emplace_back(bundle);
+  return bundle;
+}
+
+AssetBundle* AssetBundle::LoadFromFile(const std::string& path, uint64_t offset) { return LoadFile(path, offset); }
+
+AssetBundle* AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
+  return LoadBytes(std::move(bytes), 0, "memory");
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path, uint64_t offset) {
+  auto request = std::make_shared<AssetBundleCreateRequest>();
+  Player::Post([request, path = std::move(path), offset] { request->Complete(LoadFile(path, offset)); });
+  return request;
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<uint8_t> bytes) {
+  auto request = std::make_shared<AssetBundleCreateRequest>();
+  auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  Player::Post([request, shared] { request->Complete(LoadBytes(std::move(*shared), 0, "memory")); });
+  return request;
+}
+
+std::vector<AssetBundle*> AssetBundle::GetAllLoadedAssetBundles() {
+  std::vector<AssetBundle*> out;
+  for (auto& h : R().loaded) {
+    if (AssetBundle* b = h.get(); b && !b->unloaded_) out.push_back(b);
+  }
+  return out;
+}
+
+AssetBundle* AssetBundle::FindLoaded(std::string_view name) {
+  for (auto& h : R().loaded) {
+    if (AssetBundle* b = h.get(); b && !b->unloaded_ && b->bundleName() == name) return b;
+  }
+  return nullptr;
+}
+
+void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
+  for (AssetBundle* b : GetAllLoadedAssetBundles()) b->Unload(unloadAllObjects);
+}
+
+int AssetBundle::AddUnloadListener(std::function<void(const AssetBundle&, bool)> listener) {
+  auto& r = R();
+  r.listeners.emplace_back(r.nextListener, std::move(listener));
+  return r.nextListener++;
+}
+
+void AssetBundle::RemoveUnloadListener(int id) {
+  std::erase_if(R().listeners, [id](auto& p) { return p.first == id; });
+}
+
+void AssetBundle::Reset() {
+  R().listeners.clear();
+  UnloadAllAssetBundles(true);
+  R().loaded.clear();
+}
+
+const std::string& AssetBundle::bundleName() const { return data_->name; }
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  if (unloaded_) return names;
+  names.reserve(data_->assets.size());
+  for (const auto& a : data_->assets) names.push_back(a.name);
+  return names;
+}
+
+std::vector<std::size_t> AssetBundle::Matches(std::string_view name) const {
+  std::vector<std::size_t> exact, folded, shortName;
+  const auto& assets = data_->assets;
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const std::string& n = assets[i].name;
+    if (n == name) {
+      exact.push_back(i);
+    } else if (EqualsIgnoreCase(n, name)) {
+      folded.push_back(i);
+    } else {
+      std::string_view file = FileNameOf(n);
+      if (EqualsIgnoreCase(file, name) || EqualsIgnoreCase(StemOf(file), name)) shortName.push_back(i);
+    }
+  }
+  exact.insert(exact.end(), folded.begin(), folded.end());
+  exact.insert(exact.end(), shortName.begin(), shortName.end());
+  return exact;
+}
+
+bool AssetBundle::Contains(std::string_view name) const { return !unloaded_ && !Matches(name).empty(); }
+
+Object* AssetBundle::ObjectAt(std::size_t index) {
+  if (unloaded_) return nullptr;
+  try {
+    return content::MakeObject(cache_, index);
+  } catch (const std::exception& e) {
+    Log::Error("asset bundle '" + bundleName() + "': " + e.what());
+    return nullptr;
+  }
+}
+
+Object* AssetBundle::LoadAssetWhere(std::string_view name, const std::function<bool(Object*)>& accept) {
+  if (unloaded_) return nullptr;
+  for (std::size_t i : Matches(name)) {
+    Object* obj = ObjectAt(data_->assets[i].object);
+    if (obj && (!accept || accept(obj))) return obj;
+  }
+  return nullptr;
+}
+
+Object* AssetBundle::LoadAsset(std::string_view name) { return LoadAssetWhere(name, nullptr); }
+
+std::vector<Object*> AssetBundle::LoadAllAssets() {
+  std::vector<Object*> out;
+  if (unloaded_) return out;
+  for (const auto& a : data_->assets) {
+    if (Object* obj = ObjectAt(a.object)) out.push_back(obj);
+  }
+  return out;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name) {
+  return LoadAssetAsyncWhere(name, nullptr);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsyncWhere(std::string_view name,
+                                                                     std::function<bool(Object*)> accept) {
+  auto request = std::make_shared<AssetBundleRequest>();
+  Handle<AssetBundle> self(this);
+  Player::Post([request, self, name = std::string(name), accept = std::move(accept)] {
+    std::vector<Object*> found;
+    if (AssetBundle* b = self.get())
+      if (Object* obj = b->LoadAssetWhere(name, accept)) found.push_back(obj);
+    request->Complete(std::move(found));
+  });
+  return request;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
+  auto request = std::make_shared<AssetBundleRequest>();
+  Handle<AssetBundle> self(this);
+  Player::Post([request, self] {
+    std::vector<Object*> found;
+    if (AssetBundle* b = self.get()) found = b->LoadAllAssets();
+    request->Complete(std::move(found));
+  });
+  return request;
+}
+
+void AssetBundle::DoUnload(bool unloadAllLoadedObjects) {
+  unloaded_ = true;
+  cache_->bundleOpen = false;
+  if (unloadAllLoadedObjects) {
+    // Copy first: destroying an object may not touch the cache, but be safe against it.
+    auto objects = cache_->objects;
+    for (auto& h : objects) {
+      if (Object* obj = h.get()) Object::DestroyImmediate(obj);
+    }
+  }
+  std::erase_if(R().loaded, [this](const Handle<AssetBundle>& h) { return !h || h.get() == this; });
+  auto listeners = R().listeners;
+  for (auto& [id, fn] : listeners) {
+    try {
+      fn(*this, unloadAllLoadedObjects);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  }
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (unloaded_) {
+    Log::Warning("asset bundle '" + bundleName() + "' is already unloaded");
+    return;
+  }
+  DoUnload(unloadAllLoadedObjects);
+  // The bundle object itself goes at the end of the frame, so callers that still hold it
+  // within this frame see an unloaded bundle rather than freed memory.
+  Object::Destroy(this);
+}
+
+void AssetBundle::OnTeardown() {
+  if (!unloaded_ && cache_) DoUnload(false);
+}
+
+std::vector<Object*> AssetBundleRequest::allAssets() const {
+  std::vector<Object*> out;
+  for (auto& h : assets_)
+    if (Object* o = h.get()) out.push_back(o);
+  return out;
+}
+
+void AssetBundleRequest::Complete(std::vector<Object*> assets) {
+  assets_.assign(assets.begin(), assets.end());
+  Finish();
+}
+
+}  // namespace engine

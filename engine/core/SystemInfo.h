@@ -1,0 +1,30 @@
+#pragma once
+// What the process knows about the device it runs on. The headless player has no GPU and
+// reports the null device; a host or a test sets other values to stand in for a real device.
+namespace engine {
+
+// The engine's numbering of graphics APIs (the values are part of its interface).
+enum class GraphicsDeviceType : int {
+  Direct3D11 = 2,
+  Null = 4,
+  OpenGLES2 = 8,
+  OpenGLES3 = 11,
+  XboxOne = 14,
+  Metal = 16,
+  OpenGLCore = 17,
+  Direct3D12 = 18,
+  Vulkan = 21,
+};
+
+struct SystemInfoState {
+  GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::Null;
+};
+
+class SystemInfo {
+ public:
+  static SystemInfoState& State();
+  static GraphicsDeviceType graphicsDeviceType() { return State().graphicsDeviceType; }
+  static void Reset() { State() = SystemInfoState{}; }
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "framework/ini/FastIni.h"
+
+#include "framework/data/DataError.h"
+#include "framework/data/FileBytes.h"
+#include "framework/strings/Utf8.h"
+
+namespace morvane::Framework {
+
+void FastIni::Reset() {
+  if (pairs_) {
+    pairs_->clear();
+  } else {
+    pairs_.emplace();
+  }
+}
+
+void FastIni::LoadFromFile(const std::filesystem::path& path) {
+  const std::string key = path.string();
+  if (key == lastPath_) return;
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) {
+    Reset();
+    return;
+  }
+  std::string text = Utf8Sanitize(StripBom(*bytes));
+  if (!text.empty()) LoadData(std::move(text));
+  lastPath_ = key;
+}
+
+void FastIni::LoadData(std::span<const uint8_t> bytes) {
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  LoadData(Utf8Sanitize(StripBom(raw)));
+}
+
+void FastIni::LoadData(std::string str) {
+  Reset();
+  if (str.size() > 0x7FFFFFFFu) ThrowData(DataError::Kind::Argument, "asset list text larger than 2 GiB");
+  text_ = std::make_shared<const std::string>(std::move(str));
+  const std::string& s = *text_;
+  const std::string_view view(s);
+  const std::size_t n = s.size();
+  KeyMap* current = nullptr;
+  std::size_t start = 0;
+  while (start < n) {
+    std::size_t lf = view.find('\n', start);
+    if (lf == std::string_view::npos) lf = n;
+    if (lf > start) {
+      const char first = s[start];
+      if (first == '[') {
+        const std::size_t found = view.substr(start + 1, lf - start - 1).find(']');
+        const std::size_t close = found == std::string_view::npos ? lf : start + 1 + found;
+        StringSpan name(s, static_cast<int32_t>(start + 1), static_cast<int32_t>(close));
+        auto [it, added] = pairs_->try_emplace(name);
+        if (!added) {
+          ThrowData(DataError::Kind::Argument, "section \"" + std::string(name.View()) + "\" appears twice");
+        }
+        current = &it->second;
+      } else if (current != nullptr && first != '#') {
+        const std::size_t found = view.substr(start, lf - start).find('=');
+        const std::size_t eq = found == std::string_view::npos ? lf : start + found;
+        if (eq < lf && eq > 0) {
+          StringSpan k(s, static_cast<int32_t>(start), static_cast<int32_t>(eq));
+          StringSpan v(s, static_cast<int32_t>(eq + 1), static_cast<int32_t>(lf));
+          if (!current->try_emplace(k, v).second) {
+            ThrowData(DataError::Kind::Argument, "key \"" + std::string(k.View()) + "\" appears twice in a section");
+          }
+        }
+      }
+    }
+    start = lf + 1;
+  }
+}
+
+const FastIni::KeyMap* FastIni::FindSection(std::string_view sec) const {
+  if (!pairs_) return nullptr;
+  const auto it = pairs_->find(sec);
+  return it == pairs_->end() ? nullptr : &it->second;
+}
+
+const FastIni::KeyMap* FastIni::FindSection(const StringSpan& sec) const {
+  if (!pairs_) return nullptr;
+  const auto it = pairs_->find(sec);
+  return it == pairs_->end() ? nullptr : &it->second;
+}
+
+std::optional<std::string_view> FastIni::FindValue(std::string_view block, std::string_view key) const {
+  const KeyMap* map = FindSection(block);
+  if (map == nullptr) return std::nullopt;
+  const auto it = map->find(key);
+  if (it == map->end()) return std::nullopt;
+  return it->second.View();
+}
+
+std::optional<std::string> FastIni::GetValue(std::string_view block, std::string_view key) const {
+  auto v = FindValue(block, key);
+  if (!v) return std::nullopt;
+  return std::string(*v);
+}
+
+std::optional<std::string> FastIni::GetValue(const StringSpan& block, const StringSpan& key) const {
+  const KeyMap* map = FindSection(block);
+  if (map == nullptr) return std::nullopt;
+  const auto it = map->find(key);
+  if (it == map->end()) return std::nullopt;
+  return std::string(it->second.View());
+}
+
+}  // namespace morvane::Framework

@@ -1,0 +1,56 @@
+#pragma once
+// The read-only INI dialect of the asset lists: one loaded text, every section name, key and value
+// kept as a span into it, sections and keys looked up by the framework string hash. Nothing is
+// trimmed; a repeated section or key stops the load with an error.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "framework/strings/StringSpan.h"
+
+namespace morvane::Framework {
+
+class FastIni {
+ public:
+  using KeyMap = std::unordered_map<StringSpan, StringSpan, StringSpanComparer, StringSpanComparer>;
+  using SectionMap = std::unordered_map<StringSpan, KeyMap, StringSpanComparer, StringSpanComparer>;
+
+  // Skips the path loaded last. An existing file is read (byte-order mark dropped) and, when not
+  // empty, replaces the table; an empty file keeps the table. A missing file empties the table.
+  // The path is remembered only once its load has succeeded, so a failed load can be retried.
+  void LoadFromFile(const std::filesystem::path& path);
+  // Decodes the bytes as UTF-8 (a leading byte-order mark is dropped) and loads the text.
+  void LoadData(std::span<const uint8_t> bytes);
+  // Empties the table and parses str. A repeated section or key raises DataError (Argument); the
+  // lines before it stay loaded.
+  void LoadData(std::string str);
+
+  // True once any load has made the table.
+  bool Loaded() const { return pairs_.has_value(); }
+  const std::string& lastPath() const { return lastPath_; }
+  // The whole table (null before the first load), for walking every section and entry.
+  const SectionMap* Sections() const { return pairs_ ? &*pairs_ : nullptr; }
+
+  // The key map of the named section, or null.
+  const KeyMap* FindSection(std::string_view sec) const;
+  const KeyMap* FindSection(const StringSpan& sec) const;
+  // The value of key in section block as a new string, or nothing when either is missing.
+  std::optional<std::string> GetValue(std::string_view block, std::string_view key) const;
+  std::optional<std::string> GetValue(const StringSpan& block, const StringSpan& key) const;
+  // The same value without a copy; valid until the next load.
+  std::optional<std::string_view> FindValue(std::string_view block, std::string_view key) const;
+
+ private:
+  void Reset();
+
+  std::optional<SectionMap> pairs_;
+  std::shared_ptr<const std::string> text_;  // every span of the table points into this text
+  std::string lastPath_;
+};
+
+}  // namespace morvane::Framework

@@ -1,0 +1,130 @@
+#include "startup/lua/LuaBundle.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "framework/core/CLog.h"
+
+namespace {
+
+constexpr std::string_view kTemplatePrefix = "config/template/";
+
+// The most an LZ4 block can expand: every extra length byte stands for at most 255 bytes.
+constexpr int64_t kMaxLz4Ratio = 255;
+
+[[noreturn]] void Malformed(const std::string& pack, const std::string& what) {
+  throw std::runtime_error("malformed Lua pack '" + pack + "': " + what);
+}
+
+int32_t ReadInt32(std::string_view bytes, size_t pos) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[pos + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+void Need(const LuaBundle::LuaPack& pack, std::string_view bytes, size_t pos, size_t count, const char* what) {
+  if (pos > bytes.size() || count > bytes.size() - pos)
+    Malformed(pack.name, std::string(what) + " at byte " + std::to_string(pos) + " runs past the end (" +
+                             std::to_string(bytes.size()) + " bytes)");
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
+  Need(pack, bytes, 0, 4, "entry count");
+  int32_t count = ReadInt32(bytes, 0);
+  if (count < 0) Malformed(pack.name, "negative entry count " + std::to_string(count));
+  size_t pos = 4;
+  // Each entry takes at least 9 bytes, so a count beyond that is a lie not worth reserving for.
+  pack.dics.reserve(pack.dics.size() + std::min<size_t>(static_cast<size_t>(count), (bytes.size() - 4) / 9));
+  for (int32_t i = 0; i < count; ++i) {
+    Need(pack, bytes, pos, 1, "name length");
+    size_t nameLen = static_cast<uint8_t>(bytes[pos]);
+    Need(pack, bytes, pos + 1, nameLen + 8, "entry header");
+    std::string_view name = bytes.substr(pos + 1, nameLen);
+    KeyData key;
+    key.len = ReadInt32(bytes, pos + 1 + nameLen);
+    key.orilen = ReadInt32(bytes, pos + 5 + nameLen);
+    size_t payload = pos + 9 + nameLen;
+    key.offset = static_cast<int32_t>(std::min<size_t>(payload, INT32_MAX));
+    size_t size = 0;  // payload bytes in the pack
+    size_t decoded = 0;
+    if (key.len > 0) {
+      size = static_cast<size_t>(key.len);
+      Need(pack, bytes, payload, size, "LZ4 block");
+      if (key.orilen < 0 || static_cast<int64_t>(key.orilen) > static_cast<int64_t>(key.len) * kMaxLz4Ratio + 16)
+        Malformed(pack.name, "entry '" + std::string(name) + "' claims " + std::to_string(key.orilen) +
+                                 " bytes from a " + std::to_string(key.len) + "-byte block");
+      decoded = static_cast<size_t>(key.orilen);
+    } else {
+      // A raw entry with no length is empty; a negative length never moves the reader back.
+      size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
+      Need(pack, bytes, payload, size, "raw chunk");
+    }
+
+    auto [it, added] = pack.dics.try_emplace(std::string(name));
+    if (!added) Malformed(pack.name, "module '" + std::string(name) + "' appears twice");
+    if (key.len > 0) {
+      int got = -1;
+      try {
+        it->second = engine::lua::Chunk::ForOverwrite(decoded);
+        got = LZ4_decompress_safe(bytes.data() + payload, it->second.data(), key.len, key.orilen);
+      } catch (...) {
+        pack.dics.erase(it);
+        throw;
+      }
+      if (got != key.orilen) {
+        std::string what = "entry '" + it->first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
+        pack.dics.erase(it);
+        Malformed(pack.name, what);
+      }
+    } else {
+      it->second = engine::lua::Chunk(std::string(bytes.substr(payload, size)));
+    }
+    pos = payload + size;
+  }
+}
+
+void LuaBundle::AddCode(const std::string& name, std::string_view bytes) {
+  std::vector<LuaPack>* list = &codes;
+  if (!StartsWith(name, "abb")) {
+    if (!templates) throw std::runtime_error("Lua template pack '" + name + "' arrived after the templates were released");
+    list = &*templates;
+  }
+  list->push_back(LuaPack{name, {}});
+  ReadData(list->back(), bytes);
+}
+
+std::optional<engine::lua::Chunk> LuaBundle::Find(const std::string& requested) {
+  std::string name = requested;
+  if (StartsWith(name, "Assets")) {
+    CLog::LogError("引用名称错误:" + requested);
+    for (size_t at; (at = name.find(kDevScriptPrefix)) != std::string::npos;) name.erase(at, kDevScriptPrefix.size());
+  }
+  // Only a ".lua" at the end is a file extension; elsewhere it is part of the name.
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+
+  std::vector<LuaPack>* list = &codes;
+  if (templates && StartsWith(name, kTemplatePrefix)) {
+    list = &*templates;
+    name.erase(0, kTemplatePrefix.size());
+  }
+  for (auto& pack : *list) {
+    auto it = pack.dics.find(name);
+    if (it != pack.dics.end()) {
+      engine::lua::Chunk chunk = std::move(it->second);
+      pack.dics.erase(it);
+      return chunk;
+    }
+  }
+  return std::nullopt;
+}
+
+void LuaBundle::ReleaseTmp() { templates.reset(); }
