@@ -293,6 +293,20 @@ TEST_F(HttpClientTest, CloseOrCancelEndsAStalledTransferPromptly) {
   }
 }
 
+TEST_F(HttpClientTest, ABodyThatStallsFailsAfterTheStallTimeOut) {
+  ServeRule hold;
+  hold.holdAfter = 1000;
+  server.SetRule("/data/file.bin", hold);
+  HttpClient c;
+  ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse(server.BaseUrl()), HttpClientOptions{std::chrono::milliseconds(1000), {}}));
+  StringSink sink;
+  const auto start = Clock::now();
+  auto r = c.Get({"/data/file.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
+  EXPECT_FALSE(r.success);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  server.ReleaseHeld();
+}
+
 TEST_F(HttpClientTest, CancelWakesATransferWaitingOutItsCap) {
   auto c = NewClient();
   auto control = std::make_shared<HttpTransferControl>();

@@ -175,6 +175,22 @@ TEST_F(HttpManagerTest, AFailingUrlIsTriedFourTimesAndNeverReachesTheSuccessCall
   EXPECT_FALSE(fs::exists(Local("bad.bin")));
 }
 
+TEST_F(HttpManagerTest, ARecordThatFailsThreeTimesStillArrivesOnTheFourthAttempt) {
+  const auto body = Serve("flaky.bin", 40000, 3);
+  ServeRule flaky;
+  flaky.failFirst = 3;
+  flaky.failStatus = 503;
+  server.SetRule("/cdn/flaky.bin", flaky);
+  int successCalls = 0;
+  auto d = Record("flaky.bin", Local("flaky.bin"));
+  d->MainThreadCallback = [&](IMission&) { ++successCalls; };
+  ASSERT_TRUE(manager->Download(d, 1));
+  ASSERT_TRUE(Frames([&] { return successCalls == 1; }));
+  EXPECT_EQ(server.RequestsFor("/cdn/flaky.bin"), 4);
+  EXPECT_EQ(local.Read("flaky.bin"), body);
+  EXPECT_EQ(CountErrors("WebClient"), 0);
+}
+
 TEST_F(HttpManagerTest, ABodyCutShortIsAFailureAndLeavesNoTarget) {
   Serve("cut.bin", 100000, 4);
   ServeRule cut;
