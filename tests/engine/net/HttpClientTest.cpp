@@ -303,7 +303,9 @@ TEST_F(HttpClientTest, ABodyThatStallsFailsAfterTheStallTimeOut) {
   const auto start = Clock::now();
   auto r = c.Get({"/data/file.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
   EXPECT_FALSE(r.success);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(r.error.find("nothing arrived"), std::string::npos) << r.error;
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
   server.ReleaseHeld();
 }
 
