@@ -30,10 +30,12 @@ class StringSink : public HttpBodySink {
     return acceptBegin;
   }
   bool Write(const char* data, std::size_t size) override {
+    if (body.empty()) firstWrite = Clock::now();
     body.append(data, size);
     return body.size() <= writeLimit;
   }
   std::string body;
+  Clock::time_point firstWrite;
   HttpResponseHead head;
   int begins = 0;
   bool acceptBegin = true;
@@ -247,9 +249,9 @@ TEST_F(HttpClientTest, SpeedCapHolds) {
   auto control = std::make_shared<HttpTransferControl>();
   control->SetMaxSpeed(cap);
   StringSink sink;
-  const auto start = Clock::now();
   auto r = c->Get({"/data/file.bin", std::nullopt, ""}, sink, control);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // From the first body bytes to the end: connecting and asking are not paced.
+  double seconds = std::chrono::duration<double>(Clock::now() - sink.firstWrite).count();
   ASSERT_TRUE(r.success) << r.error;
   const double expected = double(kSize) / double(cap);
   EXPECT_GT(seconds, expected * 0.8);
