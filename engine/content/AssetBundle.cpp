@@ -236,6 +236,23 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
   return request;
 }
 
+Object* AssetBundle::LoadAssetAt(std::size_t assetIndex) {
+  if (unloaded_ || assetIndex >= data_->assets.size()) return nullptr;
+  return ObjectAt(data_->assets[assetIndex].object);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAtAsync(std::size_t assetIndex) {
+  auto request = std::make_shared<AssetBundleRequest>();
+  Handle<AssetBundle> self(this);
+  Player::Post([request, self, assetIndex] {
+    std::vector<Object*> found;
+    if (AssetBundle* b = self.get())
+      if (Object* obj = b->LoadAssetAt(assetIndex)) found.push_back(obj);
+    request->Complete(std::move(found));
+  });
+  return request;
+}
+
 void AssetBundle::DoUnload(bool unloadAllLoadedObjects) {
   unloaded_ = true;
   cache_->bundleOpen = false;

@@ -80,6 +80,9 @@ class AssetBundle final : public Object {
     return LoadAssetAsyncWhere(name, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; });
   }
   std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync();
+  // The asset at a position of GetAllAssetNames(): null past the end.
+  Object* LoadAssetAt(std::size_t assetIndex);
+  std::shared_ptr<AssetBundleRequest> LoadAssetAtAsync(std::size_t assetIndex);
 
   void Unload(bool unloadAllLoadedObjects);
 

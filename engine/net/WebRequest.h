@@ -131,6 +131,9 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
 
   // Starts the transfer; a second call returns the first operation.
   std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
+  // Runs the transfer on the calling thread and returns once it has ended (for worker tasks
+  // that want a plain blocking call); true on success. No operation, no frame involved.
+  bool Perform();
   // Stops a running transfer; it completes (on a later frame) as a connection error.
   void Abort();
   // Aborts, joins the transfer thread and drops the handlers.
@@ -155,6 +158,7 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
 
  private:
   void Run();
+  void Transfer();
   void Join();
   void Complete();
 

@@ -35,14 +35,17 @@ struct ServedRequest {
 
 class LoopbackServer {
  public:
-  // Serves `root` (its files by their relative paths) on a free port of 127.0.0.1.
-  explicit LoopbackServer(std::filesystem::path root, int threads = 16);
+  // Serves `root` (its files by their relative paths) on a free port of 127.0.0.1. With `tls`,
+  // over HTTPS with a fresh self-signed certificate for 127.0.0.1 (see CaFile).
+  explicit LoopbackServer(std::filesystem::path root, int threads = 16, bool tls = false);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int Port() const;
-  std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+  std::string BaseUrl() const;  // "http://127.0.0.1:<port>" ("https://" with tls)
+  // With tls: a PEM file holding the server's certificate, the one authority that vouches for it.
+  const std::string& CaFile() const;
   const std::filesystem::path& Root() const;
 
   // Rules by request path ("/a/b.bin"); the path "" applies to every path without its own rule.
