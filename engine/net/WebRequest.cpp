@@ -183,6 +183,16 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<Multip
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
   auto r = std::make_shared<WebRequest>("POST", std::move(url));
   r->body_.assign(body.begin(), body.end());
+  r->hasBody_ = true;
+  r->bodyType_ = std::move(contentType);
+  r->downloadHandler = std::make_shared<DownloadHandlerBuffer>();
+  return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Put(std::string url, std::vector<uint8_t> body, std::string contentType) {
+  auto r = std::make_shared<WebRequest>("PUT", std::move(url));
+  r->body_ = std::move(body);
+  r->hasBody_ = true;
   r->bodyType_ = std::move(contentType);
   r->downloadHandler = std::make_shared<DownloadHandlerBuffer>();
   return r;
@@ -294,6 +304,16 @@ void WebRequest::Transfer() {
       }
     } else if (method_ != "GET") {
       curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method_.c_str());
+      if (hasBody_) {
+        static const char kNoBytes[] = "";
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS,
+                         body_.empty() ? kNoBytes : reinterpret_cast<const char*>(body_.data()));
+        // Without a type of its own the body goes without one (not as a form).
+        if (GetRequestHeader("Content-Type").empty())
+          headers = curl_slist_append(headers, bodyType_.empty() ? "Content-Type:" : ("Content-Type: " + bodyType_).c_str());
+        headers = curl_slist_append(headers, "Expect:");
+      }
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 

@@ -103,6 +103,8 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> GetFile(std::string url, std::string path);
   static std::shared_ptr<WebRequest> Post(std::string url, std::vector<MultipartFormSection> form);
   static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+  // A PUT of raw bytes; an empty content type sends none.
+  static std::shared_ptr<WebRequest> Put(std::string url, std::vector<uint8_t> body, std::string contentType = {});
 
   WebRequest(std::string method, std::string url);
   ~WebRequest();
@@ -164,6 +166,7 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
   std::string url_;
   std::vector<std::pair<std::string, std::string>> requestHeaders_;
   std::vector<uint8_t> body_;
+  bool hasBody_ = false;  // raw body (POST without a form, PUT)
   std::string bodyType_;
   std::vector<MultipartFormSection> form_;
 
