@@ -17,7 +17,16 @@ namespace {
   throw std::runtime_error(what + " \"" + path.string() + "\": " + std::strerror(err));
 }
 
+std::function<void(const std::filesystem::path&)>& AtomicWriteHook() {
+  static std::function<void(const std::filesystem::path&)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetAtomicWriteHook(std::function<void(const std::filesystem::path&)> hook) {
+  AtomicWriteHook() = std::move(hook);
+}
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
   std::error_code ec;
@@ -59,6 +68,14 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (synced != 0 || closed != 0) {
     ::unlink(tmp.c_str());
     Fail("cannot flush", tmp, synced != 0 ? synced : closed);
+  }
+  if (AtomicWriteHook()) {
+    try {
+      AtomicWriteHook()(tmp);
+    } catch (...) {
+      ::unlink(tmp.c_str());
+      throw;
+    }
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;

@@ -1,9 +1,8 @@
 #include "framework/device/PlatformTool.h"
 
-#include <charconv>
-
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "framework/data/NumberText.h"
 #include "framework/device/JavaTool.h"
 
 PlatformTool::~PlatformTool() {
@@ -51,15 +50,7 @@ int32_t PlatformTool::GetWifiStrength() {
   auto info = JavaTool::FuncString("GetWifiInfo");
   if (!info || info->empty()) return 0;
   std::string_view first(*info);
-  first = first.substr(0, first.find('|'));
-  while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
-  while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
-    first.remove_suffix(1);
-  if (first.size() > 1 && first.front() == '+' && first[1] != '-') first.remove_prefix(1);
-  int32_t strength = 0;
-  auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), strength);
-  if (ec != std::errc() || end != first.data() + first.size()) return 0;
-  return strength;
+  return morvane::Data::NumberOr<int32_t>(first.substr(0, first.find('|')), 0);
 }
 
 bool PlatformTool::IsEmulator() {

@@ -9,7 +9,9 @@
 
 #include "engine/core/Log.h"
 #include "framework/core/CLog.h"
+#include "framework/ini/FastIni.h"
 #include "framework/io/SafePath.h"
+#include "framework/settings/LocalSetting.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +216,19 @@ std::optional<HashKey> FileEx::ProtectedKey(std::string_view section, std::strin
   auto normalized = SafePath::Normalize(name);
   if (!normalized) return std::nullopt;
   return HashKey(std::move(*normalized));
+}
+
+void FileEx::ClearFile(const Framework::FastIni& ini) {
+  std::unordered_set<HashKey> protect;
+  if (const auto* sections = ini.Sections()) {
+    for (const auto& [section, entries] : *sections) {
+      for (const auto& [key, value] : entries) {
+        if (auto k = ProtectedKey(section.View(), value.View(), LocalSetting::ABSuffix))
+          protect.insert(std::move(*k));
+      }
+    }
+  }
+  ClearFile(protect);
 }
 
 void FileEx::ClearFile(const std::unordered_set<HashKey>& protect) {

@@ -14,6 +14,10 @@
 #include "framework/io/HashKey.h"
 #include "framework/io/VirtualFileSystem.h"
 
+namespace morvane::Framework {
+class FastIni;
+}
+
 namespace morvane::VirtualSystem {
 
 class FileEx {
@@ -36,6 +40,9 @@ class FileEx {
   static void Move(const std::string& src, const std::string& des);
   static void SaveAsync();
 
+  // Protects, for every entry of every section s of the asset list, s + "/" + the entry's value
+  // up to its first "," + the bundle suffix, and deletes the other bundles (below).
+  static void ClearFile(const Framework::FastIni& ini);
   // Deletes every "*.ab" file under the root whose relative path is not protected. Links are
   // never followed or removed. An empty protected set deletes nothing: an empty list means the
   // list is missing, not that no bundle is wanted. Failures are logged through CLog.

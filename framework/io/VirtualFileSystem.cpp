@@ -17,7 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ThreadPool.h"
 #include "framework/core/CLog.h"
-#include "framework/io/AtomicFile.h"
+#include "framework/data/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -431,7 +431,8 @@ std::vector<VfsIndexEntry> VirtualFileSystem::ParseIndex(std::span<const uint8_t
 void VirtualFileSystem::Save() {
   auto bytes = SerializeIndex(Snapshot());
   fs::create_directories(rootfolder);
-  AtomicFile::Write(IndexPath(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Framework::WriteFileAtomically(IndexPath(),
+                                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::future<void> VirtualFileSystem::SaveAsync() {

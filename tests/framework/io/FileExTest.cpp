@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "framework/core/MacroDefinition.h"
+#include "framework/ini/FastIni.h"
 #include "framework/io/FileEx.h"
 #include "framework/io/FileHelper.h"
 #include "framework/io/HashKey.h"
@@ -142,9 +143,26 @@ TEST_F(FileExTest, ClearFileKeepsExactlyTheListedBundles) {
   EXPECT_EQ(outside.Read("far.ab"), "far");
 }
 
+TEST_F(FileExTest, ClearFileReadsTheAssetList) {
+  root.Write("a/x.ab", "x");
+  root.Write("a/y.ab", "y");
+  root.Write("ui/main.ab", "m");
+  morvane::Framework::FastIni list;
+  list.LoadData(std::string("# asset list\n[a]\nk1=x,1024\n[ui]\nmain=main,20,0\n"));
+  FileEx::ClearFile(list);
+  EXPECT_TRUE(fs::exists(root / "a/x.ab"));
+  EXPECT_TRUE(fs::exists(root / "ui/main.ab"));
+  EXPECT_FALSE(fs::exists(root / "a/y.ab"));
+}
+
 TEST_F(FileExTest, ClearFileWithAnEmptyListDeletesNothing) {
   root.Write("a/x.ab", "x");
-  FileEx::ClearFile({});
+  FileEx::ClearFile(std::unordered_set<HashKey>{});
+  EXPECT_TRUE(fs::exists(root / "a/x.ab"));
+  morvane::Framework::FastIni list;
+  FileEx::ClearFile(list);  // never loaded
+  list.LoadData(std::string("[a]"));
+  FileEx::ClearFile(list);  // a section without entries
   EXPECT_TRUE(fs::exists(root / "a/x.ab"));
   FileEx::RootFolder.clear();
   FileEx::ClearFile(Protect({"a/other.ab"}));
