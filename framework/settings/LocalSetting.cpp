@@ -181,10 +181,10 @@ void LocalSetting::InitialUrl() {
 void LocalSetting::SetAssetsVersion(std::shared_ptr<AssetsVersion> ver) {
   version = std::move(ver);
   if (!version) return;
-  assetsVersion = version->assversion;
-  firstPack = version->firstpack;
+  assetsVersion = version->assversion.value_or("");
+  firstPack = version->firstpack.value_or("");
   tempVersion = version->temp;
-  codeVersion = version->codeversion;
+  codeVersion = version->codeversion.value_or("");
 }
 
 std::vector<std::string> LocalSetting::GetAllSections() {

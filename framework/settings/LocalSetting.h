@@ -12,6 +12,7 @@
 
 #include "framework/data/MathTypes.h"
 #include "framework/ini/INIReader.h"
+#include "framework/settings/AssetsVersion.h"
 #include "framework/settings/SettingRecords.h"
 
 class LocalSetting {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "assets/version/AssetsVersion.h"
+#include "assets/version/AppVersion.h"
 #include "engine/core/Log.h"
 
 namespace {
