@@ -7,8 +7,8 @@ bash scripts/install-deps.sh
 seconds="${1:-60}"
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVANE_SANITIZE=fuzz -DMORVANE_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+  -DMORVANE_SANITIZE=fuzz -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target $(cd fuzz && ls fuzz_*.cpp | sed "s/\.cpp$//")
 status=0
 for src in fuzz/fuzz_*.cpp; do
   name=$(basename "$src" .cpp)

@@ -16,7 +16,8 @@
 
 namespace morvane::Framework {
 
-class FrameManager : public ZFBase {
+// Shares itself so that the scripts' StateChanged function can be handed the module.
+class FrameManager : public ZFBase, public std::enable_shared_from_this<FrameManager> {
  public:
   static constexpr uint32_t MinFrames = 30;
   static constexpr uint32_t MaxFrames = 180;

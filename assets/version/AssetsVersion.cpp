@@ -12,12 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<std::string> ReadString(const json& doc, const char* key) {
+std::string ReadString(const json& doc, const char* key) {
   auto it = doc.find(key);
-  if (it == doc.end() || it->is_null()) return std::nullopt;
+  if (it == doc.end() || it->is_null()) return {};
   if (!it->is_string()) {
     engine::Log::Warning(std::string("version document: \"") + key + "\" is not text, ignored");
-    return std::nullopt;
+    return {};
   }
   return it->get<std::string>();
 }
@@ -40,15 +40,14 @@ int32_t ReadInt(const json& doc, const char* key) {
 
 // The value becomes part of a file name inside a folder of ours: it must keep that name a plain
 // name of that folder.
-void KeepFileName(std::optional<std::string>& value, const char* key, const std::string& prefix,
-                  const std::string& suffix) {
-  if (!value || value->empty()) return;
-  const std::string name = prefix + *value + suffix;
+void KeepFileName(std::string& value, const char* key, const std::string& prefix, const std::string& suffix) {
+  if (value.empty()) return;
+  const std::string name = prefix + value + suffix;
   auto normal = morvane::SafePath::Normalize(name);
   if (!normal || *normal != name || name.find('/') != std::string::npos) {
     engine::Log::Error(std::string("version document: \"") + key + "\" would name a file outside its folder (" +
-                       *value + "), dropped");
-    value.reset();
+                       value + "), dropped");
+    value.clear();
   }
 }
 
@@ -83,7 +82,7 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 
 }  // namespace
 
-std::shared_ptr<AssetsVersion> AssetsVersion::FromJson(std::string_view text) {
+std::shared_ptr<AssetsVersion> ParseAssetsVersion(std::string_view text) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     engine::Log::Error("version document is not a JSON object: " + std::string(text.substr(0, 200)));

@@ -35,69 +35,116 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 }  // namespace
 
-void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
+int32_t LuaBundle::ReadCount(const LuaPack& pack, std::string_view bytes) {
   Need(pack, bytes, 0, 4, "entry count");
   int32_t count = ReadInt32(bytes, 0);
   if (count < 0) Malformed(pack.name, "negative entry count " + std::to_string(count));
-  size_t pos = 4;
+  return count;
+}
+
+void LuaBundle::ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos) {
+  Need(pack, bytes, pos, 1, "name length");
+  size_t nameLen = static_cast<uint8_t>(bytes[pos]);
+  Need(pack, bytes, pos + 1, nameLen + 8, "entry header");
+  std::string_view name = bytes.substr(pos + 1, nameLen);
+  KeyData key;
+  key.len = ReadInt32(bytes, pos + 1 + nameLen);
+  key.orilen = ReadInt32(bytes, pos + 5 + nameLen);
+  size_t payload = pos + 9 + nameLen;
+  key.offset = static_cast<int32_t>(std::min<size_t>(payload, INT32_MAX));
+  size_t size = 0;  // payload bytes in the pack
+  size_t decoded = 0;
+  if (key.len > 0) {
+    size = static_cast<size_t>(key.len);
+    Need(pack, bytes, payload, size, "LZ4 block");
+    if (key.orilen < 0 || static_cast<int64_t>(key.orilen) > static_cast<int64_t>(key.len) * kMaxLz4Ratio + 16)
+      Malformed(pack.name, "entry '" + std::string(name) + "' claims " + std::to_string(key.orilen) +
+                               " bytes from a " + std::to_string(key.len) + "-byte block");
+    decoded = static_cast<size_t>(key.orilen);
+  } else {
+    // A raw entry with no length is empty; a negative length never moves the reader back.
+    size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
+    Need(pack, bytes, payload, size, "raw chunk");
+  }
+
+  auto [it, added] = pack.dics.try_emplace(std::string(name));
+  if (!added) Malformed(pack.name, "module '" + std::string(name) + "' appears twice");
+  if (key.len > 0) {
+    int got = -1;
+    try {
+      it->second = engine::lua::Chunk::ForOverwrite(decoded);
+      got = LZ4_decompress_safe(bytes.data() + payload, it->second.data(), key.len, key.orilen);
+    } catch (...) {
+      pack.dics.erase(it);
+      throw;
+    }
+    if (got != key.orilen) {
+      std::string what = "entry '" + it->first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
+      pack.dics.erase(it);
+      Malformed(pack.name, what);
+    }
+  } else {
+    it->second = engine::lua::Chunk(std::string(bytes.substr(payload, size)));
+  }
+  pos = payload + size;
+}
+
+void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
+  int32_t count = ReadCount(pack, bytes);
   // Each entry takes at least 9 bytes, so a count beyond that is a lie not worth reserving for.
   pack.dics.reserve(pack.dics.size() + std::min<size_t>(static_cast<size_t>(count), (bytes.size() - 4) / 9));
-  for (int32_t i = 0; i < count; ++i) {
-    Need(pack, bytes, pos, 1, "name length");
-    size_t nameLen = static_cast<uint8_t>(bytes[pos]);
-    Need(pack, bytes, pos + 1, nameLen + 8, "entry header");
-    std::string_view name = bytes.substr(pos + 1, nameLen);
-    KeyData key;
-    key.len = ReadInt32(bytes, pos + 1 + nameLen);
-    key.orilen = ReadInt32(bytes, pos + 5 + nameLen);
-    size_t payload = pos + 9 + nameLen;
-    key.offset = static_cast<int32_t>(std::min<size_t>(payload, INT32_MAX));
-    size_t size = 0;  // payload bytes in the pack
-    size_t decoded = 0;
-    if (key.len > 0) {
-      size = static_cast<size_t>(key.len);
-      Need(pack, bytes, payload, size, "LZ4 block");
-      if (key.orilen < 0 || static_cast<int64_t>(key.orilen) > static_cast<int64_t>(key.len) * kMaxLz4Ratio + 16)
-        Malformed(pack.name, "entry '" + std::string(name) + "' claims " + std::to_string(key.orilen) +
-                                 " bytes from a " + std::to_string(key.len) + "-byte block");
-      decoded = static_cast<size_t>(key.orilen);
-    } else {
-      // A raw entry with no length is empty; a negative length never moves the reader back.
-      size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
-      Need(pack, bytes, payload, size, "raw chunk");
-    }
+  size_t pos = 4;
+  for (int32_t i = 0; i < count; ++i) ReadEntry(pack, bytes, pos);
+}
 
-    auto [it, added] = pack.dics.try_emplace(std::string(name));
-    if (!added) Malformed(pack.name, "module '" + std::string(name) + "' appears twice");
-    if (key.len > 0) {
-      int got = -1;
-      try {
-        it->second = engine::lua::Chunk::ForOverwrite(decoded);
-        got = LZ4_decompress_safe(bytes.data() + payload, it->second.data(), key.len, key.orilen);
-      } catch (...) {
-        pack.dics.erase(it);
-        throw;
-      }
-      if (got != key.orilen) {
-        std::string what = "entry '" + it->first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
-        pack.dics.erase(it);
-        Malformed(pack.name, what);
-      }
-    } else {
-      it->second = engine::lua::Chunk(std::string(bytes.substr(payload, size)));
-    }
-    pos = payload + size;
-  }
+std::vector<LuaBundle::LuaPack>& LuaBundle::ListFor(const std::string& name) {
+  if (StartsWith(name, "abb")) return codes;
+  if (!templates) throw std::runtime_error("Lua template pack '" + name + "' arrived after the templates were released");
+  return *templates;
 }
 
 void LuaBundle::AddCode(const std::string& name, std::string_view bytes) {
-  std::vector<LuaPack>* list = &codes;
-  if (!StartsWith(name, "abb")) {
-    if (!templates) throw std::runtime_error("Lua template pack '" + name + "' arrived after the templates were released");
-    list = &*templates;
+  auto& list = ListFor(name);
+  list.push_back(LuaPack{name, {}});
+  ReadData(list.back(), bytes);
+}
+
+void LuaBundle::AddCode(const engine::TextAsset& asset) {
+  const auto& bytes = asset.bytes();
+  AddCode(asset.name(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+engine::Routine LuaBundle::ReadCoroutine(const engine::TextAsset& asset, int max) {
+  if (max < 1) throw std::invalid_argument("ReadCoroutine needs at least one entry per frame");
+  auto& list = ListFor(asset.name());
+  list.push_back(LuaPack{asset.name(), {}});
+  const auto& bytes = asset.bytes();
+  return ReadSlices(this, alive_, &list == &codes, list.size() - 1, asset.name(),
+                    std::string(bytes.begin(), bytes.end()), max);
+}
+
+engine::Routine LuaBundle::ReadSlices(LuaBundle* self, std::weak_ptr<void> alive, bool code, size_t index,
+                                      std::string name, std::string bytes, int max) {
+  // The pack is looked up again after every frame: the bundle may be gone, or its templates
+  // released, by then.
+  auto pack = [&]() -> LuaPack* {
+    if (alive.expired()) return nullptr;
+    std::vector<LuaPack>* list = code ? &self->codes : (self->templates ? &*self->templates : nullptr);
+    if (!list || index >= list->size() || (*list)[index].name != name) return nullptr;
+    return &(*list)[index];
+  };
+  LuaPack* p = pack();
+  if (!p) co_return;
+  int32_t count = ReadCount(*p, bytes);
+  size_t pos = 4;
+  int32_t slices = count / max;
+  for (int32_t s = 0; s < slices; ++s) {
+    for (int k = 0; k < max; ++k) ReadEntry(*p, bytes, pos);
+    co_await engine::NextFrame{};
+    if (!(p = pack())) co_return;
   }
-  list->push_back(LuaPack{name, {}});
-  ReadData(list->back(), bytes);
+  for (int32_t k = 0; k < count % max; ++k) ReadEntry(*p, bytes, pos);
+  self->done = true;
 }
 
 std::optional<engine::lua::Chunk> LuaBundle::Find(const std::string& requested) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/TextAsset.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ResourceLoader.h"
 #include "framework/core/MacroDefinition.h"
@@ -178,6 +181,42 @@ TEST_F(LuaBundleTest, WriterRoundTripsThroughAFileAndRefusesLongNames) {
   for (const auto& e : entries) EXPECT_EQ(bundle.Find(e.name), e.chunk) << e.name;
 
   EXPECT_THROW(WriteLuaPack({{std::string(256, 'n'), "x", true}}), std::invalid_argument);
+}
+
+class Host : public engine::Behaviour {};
+
+TEST_F(LuaBundleTest, ReadsATextAssetOverFrames) {
+  engine::Player::Reset();
+  std::vector<LuaPackEntry> entries;
+  for (int i = 0; i < 7; ++i) entries.push_back({"m" + std::to_string(i), "return " + std::to_string(i), i % 2 == 0});
+  auto* asset = engine::Object::New<engine::TextAsset>(WriteLuaPack(entries));
+  asset->setName("abb2");
+  auto* host = engine::GameObject::Create("host")->AddComponent<Host>();
+
+  LuaBundle bundle;
+  host->StartRoutine(bundle.ReadCoroutine(*asset, 3));
+  std::vector<size_t> seen{bundle.codes.at(0).dics.size()};
+  for (int frame = 0; frame < 3; ++frame) {
+    engine::Player::Frame();
+    seen.push_back(bundle.codes[0].dics.size());
+  }
+  EXPECT_EQ(seen, (std::vector<size_t>{3, 6, 7, 7})) << "3 per frame, then the remaining one at once";
+  EXPECT_TRUE(bundle.done);
+  EXPECT_EQ(bundle.Find("m6"), "return 6");
+  EXPECT_THROW(bundle.ReadCoroutine(*asset, 0), std::invalid_argument);
+
+  LuaBundle whole;
+  whole.AddCode(*asset);
+  EXPECT_EQ(whole.codes.at(0).dics.size(), 7u);
+
+  // A bundle that goes away while its pack is being read is left alone.
+  {
+    auto gone = std::make_unique<LuaBundle>();
+    host->StartRoutine(gone->ReadCoroutine(*asset, 2));
+  }
+  engine::Player::RunFrames(4);
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Exception), 0u);
+  engine::Player::Reset();
 }
 
 // The chain the scripts see: the bundle first, then the runtime's own loader.

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -143,6 +144,7 @@ struct LoopbackServer::State {
   mutable std::mutex mutex;
   std::condition_variable wake;  // holds, delays and stopping
   std::map<std::string, RuleState> rules;
+  std::mt19937_64 random{1};
   std::map<std::string, int> perPath;
   std::vector<ServedRequest> served;
   int requests = 0;
@@ -179,6 +181,8 @@ struct LoopbackServer::State {
     ServeRule rule;
     int index = 0;
     std::size_t record = 0;
+    bool failNow = false;
+    double cutAt = -1.0;  // the fraction of the body after which to drop the connection
     {
       std::lock_guard lock(mutex);
       ++requests;
@@ -188,6 +192,9 @@ struct LoopbackServer::State {
       if (it != rules.end()) {
         rule = it->second.rule;
         index = it->second.served++;
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        if (rule.failChance > 0.0) failNow = unit(random) < rule.failChance;
+        if (!failNow && rule.cutChance > 0.0 && unit(random) < rule.cutChance) cutAt = unit(random);
       }
       record = served.size();
       served.push_back({req.path, rangeHeader, req.get_header_value("Host"), 0});
@@ -198,7 +205,7 @@ struct LoopbackServer::State {
       return Record(record, 503);
     }
     if (rule.closeConnection) res.set_header("Connection", "close");
-    if (index < rule.failFirst) {
+    if (index < rule.failFirst || failNow) {
       Answer(res, rule.failStatus);
       return Record(record, rule.failStatus);
     }
@@ -240,6 +247,10 @@ struct LoopbackServer::State {
                      "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
     }
     const int64_t length = last - first + 1;
+    if (cutAt >= 0.0 && length > 0) {
+      const auto cut = static_cast<int64_t>(cutAt * static_cast<double>(length));
+      rule.cutAfter = rule.cutAfter >= 0 ? std::min(rule.cutAfter, cut) : cut;
+    }
     Record(record, res.status);
     if (length <= 0) {
       res.set_content("", "application/octet-stream");
@@ -363,6 +374,11 @@ void LoopbackServer::SetRule(const std::string& path, const ServeRule& rule) {
   std::lock_guard lock(state_->mutex);
   state_->rules[path] = State::RuleState{rule, 0};
   state_->released = false;
+}
+
+void LoopbackServer::SetSeed(uint64_t seed) {
+  std::lock_guard lock(state_->mutex);
+  state_->random.seed(seed);
 }
 
 void LoopbackServer::ClearRules() {

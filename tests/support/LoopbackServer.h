@@ -24,6 +24,10 @@ struct ServeRule {
   bool closeConnection = false;        // "Connection: close" after the answer
   int64_t bytesPerSecond = 0;          // pace of the body (0: as fast as it goes)
   int64_t holdAfter = -1;  // send this many body bytes, then stall until ReleaseHeld() or Stop()
+  // Chances drawn per request from the server's seeded generator (SetSeed): answer failStatus,
+  // or drop the connection at a random point of the body (the head promised all of it).
+  double failChance = 0.0;
+  double cutChance = 0.0;
 };
 
 struct ServedRequest {
@@ -52,6 +56,9 @@ class LoopbackServer {
   // Setting a rule restarts its failFirst count.
   void SetRule(const std::string& path, const ServeRule& rule);
   void ClearRules();
+  // Seeds the generator behind the rules' chances (the same seed gives the same draws in the
+  // same order of requests).
+  void SetSeed(uint64_t seed);
   // Lets every stalled answer go on (and makes later holds pass at once until the next SetRule).
   void ReleaseHeld();
 

@@ -254,8 +254,11 @@ TEST_F(HttpClientTest, SpeedCapHolds) {
   double seconds = std::chrono::duration<double>(Clock::now() - sink.firstWrite).count();
   ASSERT_TRUE(r.success) << r.error;
   const double expected = double(kSize) / double(cap);
-  EXPECT_GT(seconds, expected * 0.8);
-  EXPECT_LT(seconds, expected * 1.2);
+  // The cap is a ceiling: the body never comes in more than 20% faster than allowed. A loaded
+  // machine only makes it slower, so the other side is bounded loosely, to catch a throttle that
+  // stalls rather than one that is a little late.
+  EXPECT_GT(seconds, expected / 1.2);
+  EXPECT_LT(seconds, expected * 4.0);
 }
 
 TEST_F(HttpClientTest, RaisingTheCapMidTransferSpeedsItUp) {

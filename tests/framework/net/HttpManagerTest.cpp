@@ -261,8 +261,11 @@ TEST_F(HttpManagerTest, SpeedCapHolds) {
   ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() == static_cast<int32_t>(size); }));
   const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
   const double expected = double(size) / cap;
-  EXPECT_GT(seconds, expected * 0.8);
-  EXPECT_LT(seconds, expected * 1.2);
+  // The cap is a ceiling: the body never comes in more than 20% faster than allowed. A loaded
+  // machine only makes it slower, so the other side is bounded loosely, to catch a throttle that
+  // stalls rather than one that is a little late.
+  EXPECT_GT(seconds, expected / 1.2);
+  EXPECT_LT(seconds, expected * 4.0);
   ASSERT_TRUE(Frames([&] { return d->State.load() == 2; }));
   EXPECT_EQ(d->code.load(), 200);
 }
