@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/io/Zip.h"
+
 namespace morvane::tools {
 namespace {
 
@@ -63,6 +65,10 @@ void WriteLuaPackFile(const std::filesystem::path& path, const std::vector<LuaPa
     }
   }
   std::filesystem::rename(tmp, path);
+}
+
+std::string WriteLuaTemplate(const std::vector<LuaPackEntry>& entries, const std::string& entryName) {
+  return engine::io::WriteZip({{entryName, WriteLuaPack(entries)}});
 }
 
 }  // namespace morvane::tools
