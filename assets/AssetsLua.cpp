@@ -1,0 +1,6 @@
+#include "assets/AssetsLua.h"
+
+void RegisterAssetsLua(engine::lua::LuaState& state) {
+  BindAssetsActionLua(state);
+  BindAppVersionLua(state);
+}
