@@ -12,7 +12,9 @@ if(MORVANE_SANITIZE STREQUAL "asan")
   add_link_options(-fsanitize=address,undefined)
 elseif(MORVANE_SANITIZE STREQUAL "fuzz")
   # Coverage for libFuzzer in every library; the fuzz targets add the fuzzer's own main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 14 cannot emit its function-type check in coroutines built with coverage ("Cannot
+  # represent a difference across sections"); that one check is left out of the fuzz builds.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(MORVANE_SANITIZE STREQUAL "tsan")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

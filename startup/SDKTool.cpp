@@ -3,7 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/device/AndroidBridge.h"
-#include "startup/ZFRuntime.h"
+#include "framework/settings/LocalSetting.h"
 
 namespace Game {
 
@@ -30,8 +30,7 @@ void SDKTool::SetInstance(SDKTool* instance) { Stored() = instance; }
 void SDKTool::ResetForTests() { Stored() = nullptr; }
 
 void SDKTool::CallToSDK(const std::string& className, const std::string& funcName, const std::string& param) {
-  const auto& isChannel = ZFRuntime::Hooks().isChannel;
-  if (!isChannel || !isChannel()) return;
+  if (!LocalSetting::IsChannel) return;
   engine::Log::Info("CallToSDK: " + className + " " + funcName + " " + param);
   engine::AndroidJavaClass(className).CallStatic(funcName, {param});
 }

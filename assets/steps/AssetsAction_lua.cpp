@@ -2,12 +2,13 @@
 // Dispose, the read-only Position, Length, Progress, Tips and Done, the lookups and removals by
 // type and by name, the replacing AddSetp(step), RemovAll, UpdateState and GetCurrentStep.
 // TypeName and the generic forms stay native.
-#include "assets/AssetsLua.h"
+#include "assets/Assets_lua.h"
 #include "assets/steps/AssetsAction.h"
 #include "engine/lua/LuaState.h"
 
-void BindAssetsActionLua(engine::lua::LuaState& state) {
+void OpenAssetsAction(engine::lua::LuaState& state) {
   using engine::lua::TypeArg;
+  if (state.Binds<AssetsAction>("GetCurrentStep")) return;  // opened already
   state.Class<AssetsAction>("AssetsAction")
       .Constructor<>()
       .Method("Reset", &AssetsAction::Reset)

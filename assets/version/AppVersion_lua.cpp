@@ -1,10 +1,11 @@
 // Every member of the app-version state is reachable from scripts, and AppState as a table of
 // its values.
-#include "assets/AssetsLua.h"
-#include "assets/version/AppVersion.h"
+#include "assets/Assets_lua.h"
+#include "assets/version/AssetsVersion.h"
 #include "engine/lua/LuaState.h"
 
-void BindAppVersionLua(engine::lua::LuaState& state) {
+void OpenAppVersion(engine::lua::LuaState& state) {
+  if (state.Binds<AppVersion>("CompareNumber")) return;  // opened already
   state.Enum("AppState", {{"NeedUpdate", static_cast<int>(AppState::NeedUpdate)},
                           {"InReview", static_cast<int>(AppState::InReview)},
                           {"IsLatest", static_cast<int>(AppState::IsLatest)}});

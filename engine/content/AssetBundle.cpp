@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 struct BundleRegistry {
-  std::vector<Handle<AssetBundle>> loaded;
+  std::list<Handle<AssetBundle>> loaded;  // load order; each bundle knows its place
   std::vector<std::pair<int, std::function<void(const AssetBundle&, bool)>>> listeners;
   int nextListener = 1;
 };
@@ -88,8 +88,8 @@ AssetBundle* AssetBundle::Create(std::shared_ptr<content::BundleData> data, cons
   bundle->cache_->bundle = bundle;
   bundle->data_ = std::move(data);
   auto& loaded = R().loaded;
-  std::erase_if(loaded, [](const Handle<AssetBundle>& h) { return !h; });
-  loaded.emplace_back(bundle);
+  bundle->place_ = loaded.insert(loaded.end(), Handle<AssetBundle>(bundle));
+  bundle->listed_ = true;
   return bundle;
 }
 
@@ -144,6 +144,8 @@ void AssetBundle::RemoveUnloadListener(int id) {
 void AssetBundle::Reset() {
   R().listeners.clear();
   UnloadAllAssetBundles(true);
+  for (auto& h : R().loaded)
+    if (AssetBundle* b = h.get()) b->listed_ = false;
   R().loaded.clear();
 }
 
@@ -236,6 +238,23 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
   return request;
 }
 
+Object* AssetBundle::LoadAssetAt(std::size_t assetIndex) {
+  if (unloaded_ || assetIndex >= data_->assets.size()) return nullptr;
+  return ObjectAt(data_->assets[assetIndex].object);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAtAsync(std::size_t assetIndex) {
+  auto request = std::make_shared<AssetBundleRequest>();
+  Handle<AssetBundle> self(this);
+  Player::Post([request, self, assetIndex] {
+    std::vector<Object*> found;
+    if (AssetBundle* b = self.get())
+      if (Object* obj = b->LoadAssetAt(assetIndex)) found.push_back(obj);
+    request->Complete(std::move(found));
+  });
+  return request;
+}
+
 void AssetBundle::DoUnload(bool unloadAllLoadedObjects) {
   unloaded_ = true;
   cache_->bundleOpen = false;
@@ -246,7 +265,10 @@ void AssetBundle::DoUnload(bool unloadAllLoadedObjects) {
       if (Object* obj = h.get()) Object::DestroyImmediate(obj);
     }
   }
-  std::erase_if(R().loaded, [this](const Handle<AssetBundle>& h) { return !h || h.get() == this; });
+  if (listed_) {
+    R().loaded.erase(place_);
+    listed_ = false;
+  }
   auto listeners = R().listeners;
   for (auto& [id, fn] : listeners) {
     try {

@@ -8,6 +8,7 @@
 // Loading a file that is already loaded gives a second, independent bundle with its own objects.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ class AssetBundle final : public Object {
     return LoadAssetAsyncWhere(name, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; });
   }
   std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync();
+  // The asset at a position of GetAllAssetNames(): null past the end.
+  Object* LoadAssetAt(std::size_t assetIndex);
+  std::shared_ptr<AssetBundleRequest> LoadAssetAtAsync(std::size_t assetIndex);
 
   void Unload(bool unloadAllLoadedObjects);
 
@@ -104,6 +108,8 @@ class AssetBundle final : public Object {
   std::shared_ptr<content::BundleData> data_;
   std::shared_ptr<content::ObjectCache> cache_;
   bool unloaded_ = false;
+  bool listed_ = false;
+  std::list<Handle<AssetBundle>>::iterator place_;  // in the list of loaded bundles
 };
 
 class AssetBundleCreateRequest final : public AsyncOperation {

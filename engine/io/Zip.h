@@ -1,45 +1,34 @@
 #pragma once
-// Zip archives held in memory, on libzip. Archives come from servers, so the reader treats them
-// as hostile: a damaged archive, a damaged entry (bad checksum, short data) or an entry larger
-// than the caller allows raises ZipError instead of yielding part of an entry.
+// Zip archives on libzip, read from memory and written whole. Reading is bounds-checked by the
+// library: a damaged archive, or an entry whose stored sizes or checksum do not match what it
+// holds, raises ZipError instead of handing out a wrong body.
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-namespace engine::io {
+namespace engine::zip {
 
 class ZipError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class ZipReader {
- public:
-  // Opens the archive; the bytes are copied, so the reader does not depend on them.
-  explicit ZipReader(std::string_view bytes);
-  ~ZipReader();
-  ZipReader(ZipReader&&) noexcept;
-  ZipReader& operator=(ZipReader&&) noexcept;
-  ZipReader(const ZipReader&) = delete;
-  ZipReader& operator=(const ZipReader&) = delete;
-
-  int64_t Count() const;
-  std::string Name(int64_t index) const;
-  // The whole decompressed content of an entry. An entry whose size is above maxSize is refused.
-  std::string Read(int64_t index, uint64_t maxSize = kDefaultMaxEntry) const;
-
-  static constexpr uint64_t kDefaultMaxEntry = 256ull << 20;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+struct Entry {
+  std::string name;
+  std::vector<uint8_t> data;
 };
 
-// A deflated archive of the entries (name, content), in order. Raises ZipError when libzip fails.
-std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& entries);
+// The entry names of an archive, in archive order.
+std::vector<std::string> EntryNames(std::span<const uint8_t> archive);
+// Entries of an archive: its number of entries.
+int64_t EntryCount(std::span<const uint8_t> archive);
+// The whole content of entry `index` (archive order). An entry that says or turns out to be
+// longer than maxSize raises, before more than maxSize bytes are held.
+std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index, uint64_t maxSize = UINT64_MAX);
 
-}  // namespace engine::io
+// An archive holding the entries in order (deflated), as bytes.
+std::vector<uint8_t> Write(const std::vector<Entry>& entries);
+
+}  // namespace engine::zip

@@ -65,6 +65,18 @@ class LuaState {
     return ClassBuilder<T>(L_, detail::DefineClass(L_, name, typeid(T), base, toBase));
   }
 
+  // Whether class T is bound with a member of that name (method, static or property), so that a
+  // binding opened by several parts can add itself once.
+  template <class T>
+  bool Binds(std::string_view member) const {
+    auto it = classes_.byType.find(typeid(T));
+    if (it == classes_.byType.end()) return false;
+    const detail::ClassInfo& cls = *it->second;
+    const std::string key(member);
+    return cls.methods.count(key) || cls.statics.count(key) || cls.properties.count(key) ||
+           cls.staticProperties.count(key);
+  }
+
   // The script side of an enum: a table of its named values under a global name ("a.b.Name"
   // nests it).
   void Enum(std::string_view name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {

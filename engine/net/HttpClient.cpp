@@ -151,6 +151,9 @@ struct HttpClientTransfer {
   std::string refusal;
   int64_t bodyBytes = 0;
   std::size_t discarded = 0;
+  // The last moment anything arrived (or the request went out); the stall time-out counts from it.
+  std::chrono::steady_clock::time_point lastActivity;
+  std::chrono::milliseconds stallTimeout{0};
 };
 
 namespace {
@@ -183,6 +186,7 @@ struct HttpClientCallbacks {
   static std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<HttpClientTransfer*>(user);
     const std::size_t n = size * count;
+    t.lastActivity = std::chrono::steady_clock::now();
     if (t.headDone) return n;  // chunked trailers
     std::string_view line(data, n);
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
@@ -251,6 +255,7 @@ struct HttpClientCallbacks {
       t.refusal = "cancelled";
       return 0;
     }
+    t.lastActivity = std::chrono::steady_clock::now();  // after any wait the cap asked for
     return n;
   }
 
@@ -258,6 +263,11 @@ struct HttpClientCallbacks {
     auto& t = *static_cast<HttpClientTransfer*>(user);
     if (t.control->Cancelled() || t.closed->load(std::memory_order_acquire)) {
       if (t.refusal.empty()) t.refusal = "cancelled";
+      return 1;
+    }
+    // curl calls this at least about once a second, also while nothing arrives.
+    if (std::chrono::steady_clock::now() - t.lastActivity > t.stallTimeout) {
+      t.refusal = "nothing arrived for " + std::to_string(t.stallTimeout.count()) + " ms";
       return 1;
     }
     return 0;
@@ -342,9 +352,6 @@ bool HttpClient::Setup(const HttpEndpoint& remote, const HttpClientOptions& opti
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "morvane");
-  const long stallSeconds = std::max<long>(1, static_cast<long>((options_.stallTimeout.count() + 999) / 1000));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpClientCallbacks::Header);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::Body);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::Progress);
@@ -548,6 +555,7 @@ HttpResult HttpClient::Get(const HttpGetRequest& request, HttpBodySink& sink,
   t.sink = &sink;
   t.control = control.get();
   t.closed = &closed_;
+  t.stallTimeout = options_.stallTimeout;
 
   const std::string url = remote_.Origin() + EscapeTarget(request.target);
   curl_slist* headers = nullptr;
@@ -577,6 +585,7 @@ HttpResult HttpClient::Get(const HttpGetRequest& request, HttpBodySink& sink,
     freshConnect_ = false;
     activeControl_ = control;
   }
+  t.lastActivity = std::chrono::steady_clock::now();
   const CURLcode rc = curl_easy_perform(h);
   {
     std::lock_guard lock(socketMutex_);

@@ -41,7 +41,7 @@ Running& Live() {
 }
 
 // The state one transfer's curl callbacks share.
-struct Transfer {
+struct TransferState {
   WebRequest* request;
   DownloadHandler* handler;
   std::atomic<bool>* abort;
@@ -56,7 +56,7 @@ struct Transfer {
 };
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TransferState*>(user);
   std::string_view line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     // A new response (the first, or one after a redirect or a 100 Continue).
@@ -71,7 +71,7 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TransferState*>(user);
   const size_t bytes = size * n;
   if (t->abort->load()) return 0;
   if (t->handler && !t->begun) {
@@ -94,7 +94,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
 }
 
 int OnProgress(void* user, curl_off_t dltotal, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TransferState*>(user);
   if (dltotal > 0) t->expected->store(static_cast<int64_t>(dltotal), std::memory_order_relaxed);
   t->uploaded->store(static_cast<uint64_t>(ulnow), std::memory_order_relaxed);
   t->uploadTotal->store(static_cast<uint64_t>(ultotal), std::memory_order_relaxed);
@@ -183,6 +183,16 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<Multip
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
   auto r = std::make_shared<WebRequest>("POST", std::move(url));
   r->body_.assign(body.begin(), body.end());
+  r->hasBody_ = true;
+  r->bodyType_ = std::move(contentType);
+  r->downloadHandler = std::make_shared<DownloadHandlerBuffer>();
+  return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Put(std::string url, std::vector<uint8_t> body, std::string contentType) {
+  auto r = std::make_shared<WebRequest>("PUT", std::move(url));
+  r->body_ = std::move(body);
+  r->hasBody_ = true;
   r->bodyType_ = std::move(contentType);
   r->downloadHandler = std::make_shared<DownloadHandlerBuffer>();
   return r;
@@ -232,7 +242,24 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
 }
 
 void WebRequest::Run() {
-  Transfer t{this,         downloadHandler.get(), &abort_, &downloaded_, &expected_, &uploaded_, &uploadTotal_,
+  Transfer();
+  // Hand the end over to the main thread; the request may be gone by then.
+  std::weak_ptr<WebRequest> weak = weak_from_this();
+  Player::Post([weak] {
+    if (auto self = weak.lock()) self->Complete();
+  });
+}
+
+bool WebRequest::Perform() {
+  if (op_ || done_) return result_ == WebRequestResult::Success;
+  GlobalInit();
+  Transfer();
+  done_ = true;
+  return result() == WebRequestResult::Success;
+}
+
+void WebRequest::Transfer() {
+  TransferState t{this,         downloadHandler.get(), &abort_, &downloaded_, &expected_, &uploaded_, &uploadTotal_,
              curl_easy_init(), {},                 false,   false};
   WebRequestResult result = WebRequestResult::Success;
   std::string error;
@@ -277,6 +304,16 @@ void WebRequest::Run() {
       }
     } else if (method_ != "GET") {
       curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method_.c_str());
+      if (hasBody_) {
+        static const char kNoBytes[] = "";
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS,
+                         body_.empty() ? kNoBytes : reinterpret_cast<const char*>(body_.data()));
+        // Without a type of its own the body goes without one (not as a form).
+        if (GetRequestHeader("Content-Type").empty())
+          headers = curl_slist_append(headers, bodyType_.empty() ? "Content-Type:" : ("Content-Type: " + bodyType_).c_str());
+        headers = curl_slist_append(headers, "Expect:");
+      }
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
@@ -329,11 +366,6 @@ void WebRequest::Run() {
     responseHeaders_ = std::move(t.headers);
     headersFinal_ = true;
   }
-  // Hand the end over to the main thread; the request may be gone by then.
-  std::weak_ptr<WebRequest> weak = weak_from_this();
-  Player::Post([weak] {
-    if (auto self = weak.lock()) self->Complete();
-  });
 }
 
 void WebRequest::Join() {

@@ -103,6 +103,8 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> GetFile(std::string url, std::string path);
   static std::shared_ptr<WebRequest> Post(std::string url, std::vector<MultipartFormSection> form);
   static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+  // A PUT of raw bytes; an empty content type sends none.
+  static std::shared_ptr<WebRequest> Put(std::string url, std::vector<uint8_t> body, std::string contentType = {});
 
   WebRequest(std::string method, std::string url);
   ~WebRequest();
@@ -129,6 +131,9 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
 
   // Starts the transfer; a second call returns the first operation.
   std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
+  // Runs the transfer on the calling thread and returns once it has ended (for worker tasks
+  // that want a plain blocking call); true on success. No operation, no frame involved.
+  bool Perform();
   // Stops a running transfer; it completes (on a later frame) as a connection error.
   void Abort();
   // Aborts, joins the transfer thread and drops the handlers.
@@ -153,6 +158,7 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
 
  private:
   void Run();
+  void Transfer();
   void Join();
   void Complete();
 
@@ -160,6 +166,7 @@ class WebRequest final : public std::enable_shared_from_this<WebRequest> {
   std::string url_;
   std::vector<std::pair<std::string, std::string>> requestHeaders_;
   std::vector<uint8_t> body_;
+  bool hasBody_ = false;  // raw body (POST without a form, PUT)
   std::string bodyType_;
   std::vector<MultipartFormSection> form_;
 

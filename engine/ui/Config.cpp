@@ -9,7 +9,7 @@ namespace engine::ui {
 namespace {
 
 struct ConfigState {
-  std::map<std::string, std::shared_ptr<Font>, std::less<>> fonts;
+  std::map<std::string, std::shared_ptr<UIFont>, std::less<>> fonts;
   std::string defaultFont;
   Config::LoaderFactory loaderFactory;
   bool unloadBundleWithPackage = true;
@@ -22,7 +22,7 @@ ConfigState& S() {
 
 }  // namespace
 
-void FontRegistry::RegisterFont(std::shared_ptr<Font> font, std::string alias) {
+void FontRegistry::RegisterFont(std::shared_ptr<UIFont> font, std::string alias) {
   if (!font) return;
   std::string name = alias.empty() ? font->name() : std::move(alias);
   S().fonts[std::move(name)] = std::move(font);
@@ -33,7 +33,7 @@ void FontRegistry::UnregisterFont(std::string_view name) {
   if (auto it = fonts.find(name); it != fonts.end()) fonts.erase(it);
 }
 
-std::shared_ptr<Font> FontRegistry::GetFont(std::string_view name) {
+std::shared_ptr<UIFont> FontRegistry::GetFont(std::string_view name) {
   auto& fonts = S().fonts;
   auto it = fonts.find(name);
   return it == fonts.end() ? nullptr : it->second;

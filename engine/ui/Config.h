@@ -8,32 +8,34 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/Texture.h"
 
 namespace engine::ui {
 
 class Loader;
 
-// A font the UI can draw text with: a name and the engine font asset behind it (none for the
-// built-in fonts named by text formats without a registered font).
-class Font {
+// A font the UI can draw text with: a name and the engine font asset behind it (text formats
+// naming a font that is not registered use a built-in font of that name).
+class UIFont {
  public:
-  Font(std::string name, engine::Object* asset) : name_(std::move(name)), asset_(asset) {}
+  UIFont(std::string name, engine::Font* asset) : name_(std::move(name)), asset_(asset) {}
   const std::string& name() const { return name_; }
-  engine::Object* asset() const { return asset_.get(); }
+  // Null once the font asset is gone (its bundle unloaded with its objects).
+  engine::Font* asset() const { return asset_.get(); }
 
  private:
   std::string name_;
-  engine::Handle<engine::Object> asset_;
+  engine::Handle<engine::Font> asset_;
 };
 
 class FontRegistry {
  public:
   // Registers `font` under `alias` (its own name when empty); a later registration of the same
   // name replaces the earlier one.
-  static void RegisterFont(std::shared_ptr<Font> font, std::string alias = {});
+  static void RegisterFont(std::shared_ptr<UIFont> font, std::string alias = {});
   static void UnregisterFont(std::string_view name);
   // Null when nothing is registered under the name.
-  static std::shared_ptr<Font> GetFont(std::string_view name);
+  static std::shared_ptr<UIFont> GetFont(std::string_view name);
   static void Reset();
 };
 

@@ -25,7 +25,7 @@ engine::tween::TweenerPtr ProgressBar::TweenValue(double value, float duration) 
                                          });
   // The last step writes the exact target, not its float rounding.
   valueTween_->SetEase(engine::tween::Ease::Linear)
-      .SetTarget(this, [self] {
+      .SetTarget(static_cast<UIObject*>(this), [self] {
         auto bar = self.lock();
         return bar && !bar->isDisposed();
       })

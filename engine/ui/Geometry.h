@@ -1,11 +1,5 @@
 #pragma once
-// The UI uses the engine's value types for points, rectangles and colours.
+// The value types the UI uses are the engine's own.
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
-
-namespace engine::ui {
-using engine::Color;
-using engine::Rect;
-using engine::Vector2;
-}  // namespace engine::ui

@@ -6,11 +6,15 @@ namespace engine::ui {
 
 // --- textures ---
 
-UITexture::UITexture(engine::Object* texture, std::shared_ptr<UITexture> root, Rect region, bool rotated,
+UITexture::UITexture(engine::Texture* texture, std::shared_ptr<UITexture> root, Rect region, bool rotated,
                      bool destroyOnDispose)
     : texture_(texture), root_(std::move(root)), region_(region), rotated_(rotated), destroyOnDispose_(destroyOnDispose) {}
 
-std::shared_ptr<UITexture> UITexture::Create(engine::Object* texture, int width, int height,
+std::shared_ptr<UITexture> UITexture::Create(engine::Texture* texture, bool destroyTextureOnDispose) {
+  return Create(texture, texture ? texture->width() : 0, texture ? texture->height() : 0, destroyTextureOnDispose);
+}
+
+std::shared_ptr<UITexture> UITexture::Create(engine::Texture* texture, int width, int height,
                                              bool destroyTextureOnDispose) {
   Rect whole(0, 0, static_cast<float>(width > 0 ? width : 0), static_cast<float>(height > 0 ? height : 0));
   return std::make_shared<UITexture>(texture, nullptr, whole, false, destroyTextureOnDispose);
@@ -22,7 +26,7 @@ std::shared_ptr<UITexture> UITexture::Create(const std::shared_ptr<UITexture>& r
   return std::make_shared<UITexture>(base->nativeTexture(), base, region, rotated, false);
 }
 
-engine::Object* UITexture::nativeTexture() const {
+engine::Texture* UITexture::nativeTexture() const {
   if (root_) return root_->nativeTexture();
   return disposed_ ? nullptr : texture_.get();
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/Texture.h"
 #include "engine/ui/Geometry.h"
 #include "engine/ui/UIObject.h"
 
@@ -21,13 +22,15 @@ namespace engine::ui {
 
 class UITexture : public std::enable_shared_from_this<UITexture> {
  public:
-  // A root over the whole engine texture of `width` x `height` pixels.
-  static std::shared_ptr<UITexture> Create(engine::Object* texture, int width, int height,
+  // A root over the whole engine texture.
+  static std::shared_ptr<UITexture> Create(engine::Texture* texture, bool destroyTextureOnDispose = true);
+  // A root of `width` x `height` pixels (for a texture that is not there, or not yet).
+  static std::shared_ptr<UITexture> Create(engine::Texture* texture, int width, int height,
                                            bool destroyTextureOnDispose = true);
   // A texture over `region` of `root`'s root (not rotated unless asked).
   static std::shared_ptr<UITexture> Create(const std::shared_ptr<UITexture>& root, Rect region, bool rotated = false);
 
-  engine::Object* nativeTexture() const;
+  engine::Texture* nativeTexture() const;
   // The root this texture covers (itself for a root).
   std::shared_ptr<UITexture> root() const;
   bool isRoot() const { return !root_; }
@@ -43,10 +46,10 @@ class UITexture : public std::enable_shared_from_this<UITexture> {
   void Dispose();
   bool disposed() const;
 
-  UITexture(engine::Object* texture, std::shared_ptr<UITexture> root, Rect region, bool rotated, bool destroyOnDispose);
+  UITexture(engine::Texture* texture, std::shared_ptr<UITexture> root, Rect region, bool rotated, bool destroyOnDispose);
 
  private:
-  engine::Handle<engine::Object> texture_;
+  engine::Handle<engine::Texture> texture_;
   std::shared_ptr<UITexture> root_;
   Rect region_;
   bool rotated_ = false;

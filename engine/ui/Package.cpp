@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "engine/content/AssetBundle.h"
+#include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Config.h"
 #include "engine/ui/Controls.h"
@@ -289,11 +291,97 @@ void ApplyFields(UIObject& obj, const json& node) {
   }
 }
 
+// Builds the document through the DOM builder while counting nesting, so that a hostile
+// description cannot drive the (recursive) CBOR reader arbitrarily deep.
+class DepthLimitedBuilder {
+ public:
+  DepthLimitedBuilder(json& result, int maxDepth) : dom_(result, true), max_(maxDepth) {}
+  bool tooDeep() const { return tooDeep_; }
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool key(json::string_t& v) { return dom_.key(v); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(position, token, ex);
+  }
+
+ private:
+  bool Enter() {
+    if (++depth_ > max_) tooDeep_ = true;
+    return !tooDeep_;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int max_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// Maps and lists a description may nest: the package, its component list, then a map and a
+// child list per node level.
+constexpr int kMaxDocumentDepth = 2 * Package::MaxDepth + 8;
+
+json ParseDescription(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
+  std::size_t first = 0;
+  while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r' || bytes[first] == '\n'))
+    ++first;
+  if (first == bytes.size()) Fail("description", "is empty");
+  json doc;
+  DepthLimitedBuilder builder(doc, kMaxDocumentDepth);
+  bool ok = false;
+  try {
+    auto format = bytes[first] == '{' ? json::input_format_t::json : json::input_format_t::cbor;
+    ok = json::sax_parse(bytes.begin(), bytes.end(), &builder, format);
+  } catch (const json::exception& e) {
+    Fail("description", std::string("is neither JSON nor CBOR: ") + e.what());
+  }
+  if (builder.tooDeep()) Fail("description", "is nested too deeply");
+  if (!ok) Fail("description", "is neither JSON nor CBOR");
+  return doc;
+}
+
+// Asset bundles of our container carry a package as the text asset "package" (any folder,
+// any extension) beside the textures its images name.
+Package::BundleReader AssetBundleReader() {
+  Package::BundleReader reader;
+  reader.description = [](engine::Object& obj) -> std::optional<std::vector<uint8_t>> {
+    auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj);
+    if (!bundle || bundle->isUnloaded()) return std::nullopt;
+    auto* text = bundle->LoadAsset<engine::TextAsset>(Package::DescriptionAsset);
+    if (!text) return std::nullopt;
+    return text->bytes();
+  };
+  reader.texture = [](engine::Object& obj, std::string_view name) -> engine::Texture* {
+    auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj);
+    return bundle && !bundle->isUnloaded() ? bundle->LoadAsset<engine::Texture>(name) : nullptr;
+  };
+  reader.unload = [](engine::Object& obj, bool all) {
+    if (auto* bundle = dynamic_cast<engine::AssetBundle*>(&obj); bundle && !bundle->isUnloaded()) bundle->Unload(all);
+  };
+  return reader;
+}
+
 struct Registry {
   std::vector<PackagePtr> packages;
   StringTable strings;
   std::string branch;
-  Package::BundleReader reader;
+  Package::BundleReader reader = AssetBundleReader();
 };
 
 Registry& R() {
@@ -322,7 +410,7 @@ PackagePtr Package::Load(const json& description, TextureFinder textures, engine
     for (auto& image : *it) {
       if (!image.is_object() || Str(image, "name").empty()) Fail(name, "an image needs a name");
       std::string imageName = Str(image, "name");
-      for (const char* key : {"width", "height"}) {
+      for (const char* key : {"x", "y", "width", "height"}) {
         auto v = image.find(key);
         if (v != image.end() && (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0))
           Fail(name + "/" + imageName, std::string(key) + " must be a number of 0 or more");
@@ -352,7 +440,8 @@ PackagePtr Package::Load(const json& description, TextureFinder textures, engine
   pkg->textures_ = std::move(textures);
   pkg->bundle_ = bundle;
 
-  RemovePackage(name);
+  // A package read again from the bundle it came from keeps that bundle loaded.
+  Remove(name, bundle);
   R().packages.push_back(pkg);
   return pkg;
 }
@@ -366,18 +455,7 @@ PackagePtr Package::AddPackageFromText(std::string_view text, TextureFinder text
 }
 
 PackagePtr Package::AddPackageFromBytes(std::span<const uint8_t> bytes, TextureFinder textures) {
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
-  std::size_t first = 0;
-  while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r' || bytes[first] == '\n'))
-    ++first;
-  if (first == bytes.size()) Fail("description", "is empty");
-  json doc;
-  try {
-    doc = bytes[first] == '{' ? json::parse(bytes.begin(), bytes.end()) : json::from_cbor(bytes.begin(), bytes.end());
-  } catch (const json::exception& e) {
-    Fail("description", std::string("is neither JSON nor CBOR: ") + e.what());
-  }
-  return Load(doc, std::move(textures), nullptr);
+  return Load(ParseDescription(bytes), std::move(textures), nullptr);
 }
 
 PackagePtr Package::AddPackage(engine::Object* bundle) {
@@ -389,14 +467,12 @@ PackagePtr Package::AddPackage(engine::Object* bundle) {
   engine::Handle<engine::Object> handle(bundle);
   TextureFinder finder;
   if (reader.texture) {
-    finder = [handle, find = reader.texture](std::string_view name) -> engine::Object* {
+    finder = [handle, find = reader.texture](std::string_view name) -> engine::Texture* {
       auto* b = handle.get();
       return b ? find(*b, name) : nullptr;
     };
   }
-  auto pkg = AddPackageFromBytes(*bytes, std::move(finder));
-  pkg->bundle_ = bundle;
-  return pkg;
+  return Load(ParseDescription(*bytes), std::move(finder), bundle);
 }
 
 // --- registry ---
@@ -410,7 +486,9 @@ PackagePtr Package::GetByName(std::string_view name) {
 
 std::vector<PackagePtr> Package::GetPackages() { return R().packages; }
 
-void Package::RemovePackage(std::string_view name) {
+void Package::RemovePackage(std::string_view name) { Remove(name, nullptr); }
+
+void Package::Remove(std::string_view name, const engine::Object* keepBundle) {
   auto& packages = R().packages;
   auto it = std::find_if(packages.begin(), packages.end(), [&](const PackagePtr& p) { return p->name_ == name; });
   if (it == packages.end()) return;
@@ -419,7 +497,8 @@ void Package::RemovePackage(std::string_view name) {
   for (auto& [imageName, texture] : pkg->imageCache_) texture->Dispose();
   pkg->imageCache_.clear();
   auto* bundle = pkg->bundle_.get();
-  if (bundle && Config::unloadBundleWithPackage() && R().reader.unload) R().reader.unload(*bundle, true);
+  if (bundle && bundle != keepBundle && Config::unloadBundleWithPackage() && R().reader.unload)
+    R().reader.unload(*bundle, true);
 }
 
 void Package::RemoveAllPackages() {
@@ -476,7 +555,7 @@ void Package::Reset() {
   r.packages.clear();
   r.strings = StringTable();
   r.branch.clear();
-  r.reader = BundleReader();
+  r.reader = AssetBundleReader();
 }
 
 // --- one package ---
@@ -551,10 +630,22 @@ UITexturePtr Package::GetImage(std::string_view imageName) const {
   if (it == images_.end()) return nullptr;
   const json& image = it->second;
   std::string textureName = Str(image, "texture", std::string(imageName));
-  engine::Object* native = nullptr;
+  engine::Texture* native = nullptr;
   if (textures_) native = textures_(textureName);
-  // The package's textures belong to its bundle, which unloads them.
-  auto texture = UITexture::Create(native, Int(image, "width", 0), Int(image, "height", 0), false);
+  // The package's textures belong to its bundle, which unloads them. An image with a region is
+  // a part of its texture (an atlas); without one it is the whole texture.
+  UITexturePtr texture;
+  bool region = Has(image, "x") || Has(image, "y") || Has(image, "width") || Has(image, "height");
+  if (!native) {
+    texture = UITexture::Create(nullptr, Int(image, "width", 0), Int(image, "height", 0), false);
+  } else if (region) {
+    auto root = UITexture::Create(native, false);
+    texture = UITexture::Create(root, Rect(Float(image, "x", 0), Float(image, "y", 0),
+                                           Float(image, "width", static_cast<float>(native->width())),
+                                           Float(image, "height", static_cast<float>(native->height()))));
+  } else {
+    texture = UITexture::Create(native, false);
+  }
   imageCache_.emplace(std::string(imageName), texture);
   return texture;
 }

@@ -2,8 +2,10 @@
 // UI packages: named sets of component descriptions and images, from which UI objects are made.
 //
 // A package comes from its description, a JSON document (as text, as bytes of JSON text or
-// CBOR, or already parsed), or from an asset bundle through the installed bundle reader, which
-// finds the description and the textures inside the bundle:
+// CBOR, or already parsed), or from an asset bundle through the bundle reader, which finds the
+// description and the textures inside the bundle. The reader in place reads our asset bundles:
+// the description is the bundle's text asset "package" (DescriptionAsset), the textures are the
+// bundle's textures of the names the images give.
 //
 //   { "name": "appstart",
 //     "components": [
@@ -13,7 +15,7 @@
 //           { "name": "popup", "type": "component", "visible": false, "children": [
 //               { "name": "content", "type": "text", "fontSize": 24, "color": "#ffffff" } ] } ] },
 //       { "name": "bar", "children": [ { "name": "progerssBar", "type": "progressbar", "max": 100 } ] } ],
-//     "images": [ { "name": "logo", "width": 256, "height": 128, "texture": "logo" } ],
+//     "images": [ { "name": "logo", "texture": "atlas0", "x": 0, "y": 0, "width": 256, "height": 128 } ],
 //     "branches": { "en": { "components": [ { "name": "bar", "children": [] } ] } } }
 //
 // Node fields: name; type (component, text, richtext, input, progressbar, loader, button,
@@ -61,18 +63,19 @@ using PackagePtr = std::shared_ptr<Package>;
 class Package {
  public:
   static constexpr std::string_view URLPrefix = "ui://";
+  static constexpr std::string_view DescriptionAsset = "package";
   static constexpr int MaxDepth = 32;
   static constexpr int MaxObjectsPerComponent = 20000;
 
   // Finds the engine texture an image names (null when there is none).
-  using TextureFinder = std::function<engine::Object*(std::string_view textureName)>;
+  using TextureFinder = std::function<engine::Texture*(std::string_view textureName)>;
 
   // How packages are read from asset bundles.
   struct BundleReader {
     // The package description stored in `bundle`; nullopt when it holds none.
     std::function<std::optional<std::vector<uint8_t>>(engine::Object& bundle)> description;
     // The texture of that name in `bundle`; null when missing.
-    std::function<engine::Object*(engine::Object& bundle, std::string_view name)> texture;
+    std::function<engine::Texture*(engine::Object& bundle, std::string_view name)> texture;
     // Unloads `bundle`, with the objects loaded from it when `all`.
     std::function<void(engine::Object& bundle, bool all)> unload;
   };
@@ -84,8 +87,8 @@ class Package {
   static PackagePtr AddPackageFromText(std::string_view json, TextureFinder textures = {});
   // JSON text (optionally after a UTF-8 byte order mark) or CBOR.
   static PackagePtr AddPackageFromBytes(std::span<const uint8_t> bytes, TextureFinder textures = {});
-  // Through the bundle reader; also PackageError when there is no reader, no bundle or no
-  // description in it. The package keeps the bundle (see Config::unloadBundleWithPackage).
+  // Through the bundle reader; also PackageError when there is no bundle or no description in
+  // it. The package keeps the bundle (see Config::unloadBundleWithPackage).
   static PackagePtr AddPackage(engine::Object* bundle);
 
   static PackagePtr GetByName(std::string_view name);
@@ -109,7 +112,8 @@ class Package {
   static const std::string& branch();
   static void SetBranch(std::string branch);
 
-  // Tests: forgets every package, the string table, the branch and the bundle reader.
+  // Tests: forgets every package, the string table and the branch; puts the asset-bundle reader
+  // back in place.
   static void Reset();
 
   const std::string& name() const { return name_; }
@@ -129,6 +133,7 @@ class Package {
   UIObjectPtr Build(std::string_view componentName) const;
   UIObjectPtr BuildNode(const nlohmann::json& node, const std::string& scope, const std::string& path) const;
   static PackagePtr Load(const nlohmann::json& description, TextureFinder textures, engine::Object* bundle);
+  static void Remove(std::string_view name, const engine::Object* keepBundle);
 
   std::string name_;
   ComponentMap components_;

@@ -33,7 +33,7 @@ class TextField : public UIObject {
   // The font name in use: the format's, or the default font when the format names none.
   const std::string& fontName() const { return fontName_; }
   // The registered font in use; null for a built-in font.
-  const std::shared_ptr<Font>& font() const { return font_; }
+  const std::shared_ptr<UIFont>& font() const { return font_; }
 
  protected:
   virtual void TextChanged() {}
@@ -42,7 +42,7 @@ class TextField : public UIObject {
   std::string text_;
   TextFormat format_;
   std::string fontName_;
-  std::shared_ptr<Font> font_;
+  std::shared_ptr<UIFont> font_;
 };
 
 // Rich text: the text may hold markup. Links are written <a href="target">label</a>; the tags

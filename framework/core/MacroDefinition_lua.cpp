@@ -1,12 +1,13 @@
 // Every build switch is a plain static that scripts read and write.
 #include "engine/lua/LuaState.h"
-#include "framework/FrameworkLua.h"
+#include "framework/Framework_lua.h"
 #include "framework/core/MacroDefinition.h"
 
 namespace morvane::Framework {
 
-void BindMacroDefinitionLua(engine::lua::LuaState& state) {
+void OpenMacroDefinition(engine::lua::LuaState& state) {
   using M = MacroDefinition;
+  if (state.Binds<M>("IsDebug")) return;  // opened already
   state.Class<M>("MacroDefinition")
       .StaticProperty("platform", &M::platform)
       .StaticProperty("IsDebug", &M::IsDebug)

@@ -2,14 +2,15 @@
 // type or name, the frame passes, the sub-thread switches and DisposeAll. The generic add, get
 // and release stay native. IMission is bound as the base of the download record.
 #include "engine/lua/LuaState.h"
-#include "framework/FrameworkLua.h"
+#include "framework/Framework_lua.h"
 #include "framework/core/IMission.h"
 #include "framework/core/ZFBase.h"
 
 namespace morvane::Framework {
 
-void BindModuleHostLua(engine::lua::LuaState& state) {
+void OpenZFBase(engine::lua::LuaState& state) {
   using engine::lua::TypeArg;
+  if (state.Binds<ZFBase>("GetModuleByName")) return;  // opened already
   state.Class<ZFBase>("morvane.Framework.ZFBase")
       .Constructor<>()
       .Method("Dispose", &ZFBase::Dispose)

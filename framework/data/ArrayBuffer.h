@@ -14,13 +14,14 @@
 
 #include "framework/data/DataError.h"
 #include "framework/data/RawRecord.h"
+#include "framework/data/RecordArray.h"
 
 namespace morvane::Data::Extension {
 
 class ArrayBuffer {
  public:
   template <class T>
-  using Array = std::shared_ptr<const std::vector<T>>;
+  using Array = std::shared_ptr<const RecordArray<T>>;
   template <class T>
   using ArrayList = std::shared_ptr<const std::vector<Array<T>>>;
 
@@ -43,13 +44,14 @@ class ArrayBuffer {
   Array<T> Get(int32_t id) {
     if (id < 0) return nullptr;
     Slot& slot = SlotOf(id);
-    if (slot.data) return *slot.type == typeid(std::vector<T>) ? std::static_pointer_cast<const std::vector<T>>(slot.data) : nullptr;
+    if (slot.data) {
+      return *slot.type == typeid(RecordArray<T>) ? std::static_pointer_cast<const RecordArray<T>>(slot.data) : nullptr;
+    }
     const Entry e = EntryOf(id);
     const std::size_t n = static_cast<std::size_t>(e.length) / sizeof(T);
     if (n == 0) ThrowEmpty(id, e.length, sizeof(T));
-    auto out = std::make_shared<std::vector<T>>(n);
-    std::memcpy(out->data(), buf_.data() + e.begin, n * sizeof(T));
-    slot.type = &typeid(std::vector<T>);
+    auto out = std::make_shared<const RecordArray<T>>(RecordArray<T>::CopyFrom(buf_.data() + e.begin, n));
+    slot.type = &typeid(RecordArray<T>);
     slot.data = out;
     return out;
   }

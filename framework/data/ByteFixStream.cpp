@@ -37,6 +37,7 @@ std::size_t Available(std::size_t size, int64_t pos) {
 
 std::vector<uint8_t> ByteFixStream::ReadBytes(int32_t count) {
   if (count < 0) detail::ThrowNegativeCount(count);
+  if (count == 0) return {};
   const std::size_t avail = Available(buffer.size(), pos);
   if (static_cast<std::size_t>(count) > avail) {
     pos += static_cast<int32_t>(avail);

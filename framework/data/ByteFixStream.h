@@ -13,6 +13,7 @@
 
 #include "framework/data/DataError.h"
 #include "framework/data/RawRecord.h"
+#include "framework/data/RecordArray.h"
 #include "framework/data/ValueViews.h"
 
 namespace morvane::Data::Extension {
@@ -64,13 +65,11 @@ struct ByteFixStream {
   // `count` records in one copy. Zero records give an empty array without touching the buffer
   // or the cursor; a negative count raises.
   template <RawRecord T>
-  std::vector<T> ReadArray(int32_t count) {
+  RecordArray<T> ReadArray(int32_t count) {
     if (count < 0) detail::ThrowNegativeCount(count);
     if (count == 0) return {};
     const uint8_t* p = Take(static_cast<uint64_t>(count) * sizeof(T));
-    std::vector<T> out(static_cast<std::size_t>(count));
-    std::memcpy(out.data(), p, static_cast<std::size_t>(count) * sizeof(T));
-    return out;
+    return RecordArray<T>::CopyFrom(p, static_cast<std::size_t>(count));
   }
 
   // Fills `des` with consecutive records; an empty span reads nothing.

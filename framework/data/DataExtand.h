@@ -50,23 +50,19 @@ struct DataExtand {
   // As many whole records as the array holds from its start; trailing bytes are ignored. Fewer
   // bytes than one record raise.
   template <RawRecord T>
-  static std::vector<T> ToArray(std::span<const uint8_t> obj) {
+  static RecordArray<T> ToArray(std::span<const uint8_t> obj) {
     const std::size_t n = obj.size() / sizeof(T);
     if (n == 0) detail::ThrowRange(obj.data(), obj.size(), 0, sizeof(T));
-    std::vector<T> out(n);
-    std::memcpy(out.data(), obj.data(), n * sizeof(T));
-    return out;
+    return RecordArray<T>::CopyFrom(obj.data(), n);
   }
 
   // `count` records from `offset`. Zero records raise (callers always ask for at least one).
   template <RawRecord T>
-  static std::vector<T> ToArray(std::span<const uint8_t> obj, int32_t offset, int32_t count) {
+  static RecordArray<T> ToArray(std::span<const uint8_t> obj, int32_t offset, int32_t count) {
     if (count < 0) detail::ThrowNegativeCount(count);
     if (count == 0) detail::ThrowRange(obj.data(), obj.size(), offset, 0);
     const uint8_t* p = At(obj, offset, static_cast<uint64_t>(count) * sizeof(T));
-    std::vector<T> out(static_cast<std::size_t>(count));
-    std::memcpy(out.data(), p, out.size() * sizeof(T));
-    return out;
+    return RecordArray<T>::CopyFrom(p, static_cast<std::size_t>(count));
   }
 
   // Fills every element of `des` with consecutive records from `offset`. An offset at or past the

@@ -21,8 +21,8 @@ void ManifestReader::LoadFromData(std::span<const uint8_t> dat) {
   const uint16_t count = s.ReadUInt16();
   const int32_t infoCount = s.ReadInt32();
   const uint16_t keyCount = s.ReadUInt16();
-  const std::vector<uint32_t> entries = s.ReadArray<uint32_t>(count);
-  std::vector<uint16_t> info = s.ReadArray<uint16_t>(infoCount);
+  const auto entries = s.ReadArray<uint32_t>(count);
+  auto info = s.ReadArray<uint16_t>(infoCount);
   std::vector<std::string> keys;
   keys.reserve(keyCount);
   for (auto& name : s.ReadShortStringArray(keyCount)) keys.push_back(name ? std::move(*name) : std::string());

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/data/RecordArray.h"
+
 namespace morvane::Framework {
 
 class ManifestReader {
@@ -42,12 +44,12 @@ class ManifestReader {
   using ValuePairs = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
   const ValuePairs& valuePairs() const { return valuePairs_; }
-  const std::vector<uint16_t>& info() const { return info_; }
+  const Data::Extension::RecordArray<uint16_t>& info() const { return info_; }
   const std::vector<std::string>& keys() const { return keys_; }
 
  private:
   ValuePairs valuePairs_;
-  std::vector<uint16_t> info_;
+  Data::Extension::RecordArray<uint16_t> info_;
   std::vector<std::string> keys_;
   bool loaded_ = false;
 };

@@ -1,25 +1,19 @@
 #include "framework/ini/FastIni.h"
 
+#include <algorithm>
+
 #include "framework/data/DataError.h"
 #include "framework/data/FileBytes.h"
 #include "framework/strings/Utf8.h"
 
 namespace morvane::Framework {
 
-void FastIni::Reset() {
-  if (pairs_) {
-    pairs_->clear();
-  } else {
-    pairs_.emplace();
-  }
-}
-
 void FastIni::LoadFromFile(const std::filesystem::path& path) {
   const std::string key = path.string();
   if (key == lastPath_) return;
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) {
-    Reset();
+    Publish(std::string());
     return;
   }
   std::string text = Utf8Sanitize(StripBom(*bytes));
@@ -32,11 +26,18 @@ void FastIni::LoadData(std::span<const uint8_t> bytes) {
   LoadData(Utf8Sanitize(StripBom(raw)));
 }
 
-void FastIni::LoadData(std::string str) {
-  Reset();
+void FastIni::LoadData(std::string str) { Publish(std::move(str)); }
+
+void FastIni::Publish(std::string str) {
   if (str.size() > 0x7FFFFFFFu) ThrowData(DataError::Kind::Argument, "asset list text larger than 2 GiB");
-  text_ = std::make_shared<const std::string>(std::move(str));
-  const std::string& s = *text_;
+  // About two bytes of node and bucket memory per byte of entry text; the first block is capped
+  // and later ones grow as needed, so text that is mostly comments does not reserve much.
+  const std::size_t arenaBytes = std::clamp<std::size_t>(str.size() * 2, 1024, std::size_t{16} << 20);
+  auto table = std::make_shared<Table>(std::move(str), arenaBytes);
+  // The new table replaces the old one even when the parse stops at a repeated name: what was
+  // read before that line stays searchable.
+  table_ = table;
+  const std::string& s = table->text;
   const std::string_view view(s);
   const std::size_t n = s.size();
   KeyMap* current = nullptr;
@@ -50,7 +51,7 @@ void FastIni::LoadData(std::string str) {
         const std::size_t found = view.substr(start + 1, lf - start - 1).find(']');
         const std::size_t close = found == std::string_view::npos ? lf : start + 1 + found;
         StringSpan name(s, static_cast<int32_t>(start + 1), static_cast<int32_t>(close));
-        auto [it, added] = pairs_->try_emplace(name);
+        auto [it, added] = table->pairs.try_emplace(name);
         if (!added) {
           ThrowData(DataError::Kind::Argument, "section \"" + std::string(name.View()) + "\" appears twice");
         }
@@ -61,8 +62,9 @@ void FastIni::LoadData(std::string str) {
         if (eq < lf && eq > 0) {
           StringSpan k(s, static_cast<int32_t>(start), static_cast<int32_t>(eq));
           StringSpan v(s, static_cast<int32_t>(eq + 1), static_cast<int32_t>(lf));
-          if (!current->try_emplace(k, v).second) {
-            ThrowData(DataError::Kind::Argument, "key \"" + std::string(k.View()) + "\" appears twice in a section");
+          if (!current->try_emplace(std::move(k), std::move(v)).second) {
+            ThrowData(DataError::Kind::Argument, "key \"" + std::string(view.substr(start, eq - start)) +
+                                                     "\" appears twice in a section");
           }
         }
       }
@@ -72,15 +74,15 @@ void FastIni::LoadData(std::string str) {
 }
 
 const FastIni::KeyMap* FastIni::FindSection(std::string_view sec) const {
-  if (!pairs_) return nullptr;
-  const auto it = pairs_->find(sec);
-  return it == pairs_->end() ? nullptr : &it->second;
+  if (!table_) return nullptr;
+  const auto it = table_->pairs.find(sec);
+  return it == table_->pairs.end() ? nullptr : &it->second;
 }
 
 const FastIni::KeyMap* FastIni::FindSection(const StringSpan& sec) const {
-  if (!pairs_) return nullptr;
-  const auto it = pairs_->find(sec);
-  return it == pairs_->end() ? nullptr : &it->second;
+  if (!table_) return nullptr;
+  const auto it = table_->pairs.find(sec);
+  return it == table_->pairs.end() ? nullptr : &it->second;
 }
 
 std::optional<std::string_view> FastIni::FindValue(std::string_view block, std::string_view key) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,8 +18,10 @@ namespace morvane::Framework {
 
 class FastIni {
  public:
-  using KeyMap = std::unordered_map<StringSpan, StringSpan, StringSpanComparer, StringSpanComparer>;
-  using SectionMap = std::unordered_map<StringSpan, KeyMap, StringSpanComparer, StringSpanComparer>;
+  // Both levels live in one arena per load: a load allocates in big blocks and dropping a table
+  // frees them at once instead of entry by entry.
+  using KeyMap = std::pmr::unordered_map<StringSpan, StringSpan, StringSpanComparer, StringSpanComparer>;
+  using SectionMap = std::pmr::unordered_map<StringSpan, KeyMap, StringSpanComparer, StringSpanComparer>;
 
   // Skips the path loaded last. An existing file is read (byte-order mark dropped) and, when not
   // empty, replaces the table; an empty file keeps the table. A missing file empties the table.
@@ -31,12 +34,13 @@ class FastIni {
   void LoadData(std::string str);
 
   // True once any load has made the table.
-  bool Loaded() const { return pairs_.has_value(); }
+  bool Loaded() const { return table_ != nullptr; }
   const std::string& lastPath() const { return lastPath_; }
   // The whole table (null before the first load), for walking every section and entry.
-  const SectionMap* Sections() const { return pairs_ ? &*pairs_ : nullptr; }
+  const SectionMap* Sections() const { return table_ ? &table_->pairs : nullptr; }
 
-  // The key map of the named section, or null.
+  // The key map of the named section, or null. Maps, spans and views stay valid until the next
+  // load of this reader (a copy of the reader keeps them alive).
   const KeyMap* FindSection(std::string_view sec) const;
   const KeyMap* FindSection(const StringSpan& sec) const;
   // The value of key in section block as a new string, or nothing when either is missing.
@@ -46,10 +50,19 @@ class FastIni {
   std::optional<std::string_view> FindValue(std::string_view block, std::string_view key) const;
 
  private:
-  void Reset();
+  // One loaded text with its table. The table's maps allocate from the arena and their spans
+  // point into the text, so all three live and die together; copies of a FastIni share it.
+  struct Table {
+    explicit Table(std::string source, std::size_t arenaBytes)
+        : text(std::move(source)), arena(arenaBytes), pairs(&arena) {}
+    const std::string text;
+    std::pmr::monotonic_buffer_resource arena;
+    SectionMap pairs;
+  };
 
-  std::optional<SectionMap> pairs_;
-  std::shared_ptr<const std::string> text_;  // every span of the table points into this text
+  void Publish(std::string text);
+
+  std::shared_ptr<const Table> table_;
   std::string lastPath_;
 };
 

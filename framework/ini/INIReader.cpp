@@ -250,7 +250,9 @@ bool ParseBool(std::string_view text) {
   };
   if (same("true")) return true;
   if (same("false")) return false;
-  ThrowData(DataError::Kind::Format, "\"" + std::string(text) + "\" is not a truth value");
+  std::string message;
+  message.append("\"").append(text).append("\" is not a truth value");
+  ThrowData(DataError::Kind::Format, message);
 }
 
 std::vector<std::string> CompoundParts(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "framework/core/CLog.h"
+#include "framework/io/FileEx.h"
 #include "framework/io/SafePath.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +103,7 @@ std::string HttpManager::KeyOf(const HttpDownloader& http) { return http.filePat
 
 std::string HttpManager::ResolvedTarget(const HttpDownloader& http) {
   if (http.filePath.empty()) return {};
-  if (http.VirtualFilePath) {
-    auto name = SafePath::Normalize(http.filePath);
-    if (!name) return {};
-    return (fs::path(TSHttp::VirtualRootFolder()) / *name).lexically_normal().string();
-  }
+  if (http.VirtualFilePath) return VirtualSystem::FileEx::PlainPath(http.filePath).value_or(std::string());
   std::error_code ec;
   fs::path absolute = fs::absolute(http.filePath, ec);
   if (ec) return http.filePath;

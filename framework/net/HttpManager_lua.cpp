@@ -4,7 +4,7 @@
 // record last.
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ScriptCallback.h"
-#include "framework/FrameworkLua.h"
+#include "framework/Framework_lua.h"
 #include "framework/net/HttpDownloader.h"
 #include "framework/net/HttpManager.h"
 
@@ -23,7 +23,9 @@ HttpDownloader::Callback FromScript(LuaFunction fn) {
 
 }  // namespace
 
-void BindDownloadsLua(engine::lua::LuaState& state) {
+void OpenHttpManager(engine::lua::LuaState& state) {
+  OpenZFBase(state);
+  if (state.Binds<HttpManager>("Download")) return;  // opened already
   state.Enum("morvane.Framework.Http.HttpMethod", {{"Get", 0}, {"Post", 1}});
 
   state.Class<HttpDownloader, IMission>("morvane.Framework.Http.HttpDownloader")

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "framework/io/SafePath.h"
+#include "framework/io/FileEx.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +21,6 @@ namespace {
 
 std::mutex optionsMutex;
 engine::HttpClientOptions clientOptions;
-std::string virtualRoot;
 std::atomic<bool> syncToDisk{true};
 
 // The body of an acceptable answer goes here: "<target>.tmp", truncated for a whole body,
@@ -97,16 +96,6 @@ engine::HttpClientOptions TSHttp::ClientOptions() {
 void TSHttp::SetClientOptions(const engine::HttpClientOptions& options) {
   std::lock_guard lock(optionsMutex);
   clientOptions = options;
-}
-
-std::string TSHttp::VirtualRootFolder() {
-  std::lock_guard lock(optionsMutex);
-  return virtualRoot;
-}
-
-void TSHttp::SetVirtualRootFolder(std::string folder) {
-  std::lock_guard lock(optionsMutex);
-  virtualRoot = std::move(folder);
 }
 
 bool TSHttp::SyncToDisk() { return syncToDisk.load(); }
@@ -229,20 +218,31 @@ void TSHttp::DownloadFile(HttpDownloader& downloader) {
   };
   std::unique_ptr<TmpFileSink> sink;
   try {
+    // A virtual path is relative to the file facade's root and is resolved, deleted and moved
+    // through the facade (which keeps names inside the root and its existence cache right); the
+    // body itself always goes to a plain temporary file, as the virtual file system is off.
+    if (downloader.filePath.empty()) throw std::invalid_argument("the download record names no file");
+    const bool facade = downloader.VirtualFilePath;
+    const std::string tmpName = downloader.filePath + ".tmp";
     std::string target = downloader.filePath;
-    if (downloader.VirtualFilePath) {
-      auto resolved = SafePath::Resolve(VirtualRootFolder(), downloader.filePath);  // logs a refusal
-      if (!resolved) return end(3, "refused file path");
-      target = *resolved;
+    std::string tmp = tmpName;
+    if (facade) {
+      auto full = VirtualSystem::FileEx::PlainPath(downloader.filePath);  // a refusal is logged there
+      auto fullTmp = VirtualSystem::FileEx::PlainPath(tmpName);
+      if (!full || !fullTmp) return end(3, "refused file path");
+      target = *full;
+      tmp = *fullTmp;
     }
-    if (target.empty()) throw std::invalid_argument("the download record names no file");
-    const std::string tmp = target + ".tmp";
     std::error_code ec;
-    // Looked up first: deleting takes the folder's lock even when there is nothing to delete,
-    // and slots writing into one folder would queue on it.
-    if (!downloader.BreakpointResume && fs::symlink_status(tmp, ec).type() != fs::file_type::not_found) {
-      fs::remove(tmp, ec);
-      if (ec) throw fs::filesystem_error("cannot delete the old temporary file", tmp, ec);
+    if (!downloader.BreakpointResume) {
+      if (facade) {
+        VirtualSystem::FileEx::Delete(tmpName);
+      } else if (fs::symlink_status(tmp, ec).type() != fs::file_type::not_found) {
+        // Looked up first: deleting takes the folder's lock even when there is nothing to
+        // delete, and slots writing into one folder would queue on it.
+        fs::remove(tmp, ec);
+        if (ec) throw fs::filesystem_error("cannot delete the old temporary file", tmp, ec);
+      }
     }
 
     auto client = GetHttpClient(generation);
@@ -283,7 +283,11 @@ void TSHttp::DownloadFile(HttpDownloader& downloader) {
       return end(3, result.success ? sink->Error() : result.error);
     }
     // One rename: the target is at every moment either the old file or the whole new one.
-    fs::rename(tmpPath, target);
+    if (facade) {
+      VirtualSystem::FileEx::Move(tmpName, downloader.filePath);
+    } else {
+      fs::rename(tmpPath, target);
+    }
     end(200, {});
   } catch (const std::exception& e) {
     if (sink) sink->Abandon();

@@ -58,10 +58,6 @@ class TSHttp {
   static bool SyncToDisk();
   static void SetSyncToDisk(bool sync);
 
-  // The folder that records with VirtualFilePath are relative to: the file facade's root.
-  static std::string VirtualRootFolder();
-  static void SetVirtualRootFolder(std::string folder);
-
  private:
   std::shared_ptr<engine::HttpClient> GetHttpClient(uint64_t generation);
   void SetLastError(std::string error);

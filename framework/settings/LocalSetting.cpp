@@ -181,10 +181,10 @@ void LocalSetting::InitialUrl() {
 void LocalSetting::SetAssetsVersion(std::shared_ptr<AssetsVersion> ver) {
   version = std::move(ver);
   if (!version) return;
-  assetsVersion = version->assversion.value_or("");
-  firstPack = version->firstpack.value_or("");
+  assetsVersion = version->assversion;
+  firstPack = version->firstpack;
   tempVersion = version->temp;
-  codeVersion = version->codeversion.value_or("");
+  codeVersion = version->codeversion;
 }
 
 std::vector<std::string> LocalSetting::GetAllSections() {

@@ -12,7 +12,6 @@
 
 #include "framework/data/MathTypes.h"
 #include "framework/ini/INIReader.h"
-#include "framework/settings/AssetsVersion.h"
 #include "framework/settings/SettingRecords.h"
 
 class LocalSetting {

@@ -3,14 +3,14 @@
 // rectangle. The user settings table itself is handed out opaque: its reader is not a script
 // class of its own.
 #include "engine/lua/LuaState.h"
-#include "framework/FrameworkLua.h"
-#include "framework/settings/AssetsVersion.h"
+#include "framework/Framework_lua.h"
 #include "framework/settings/LocalSetting.h"
 #include "framework/settings/SettingRecords.h"
 
 namespace morvane::Framework {
 
-void BindSettingsLua(engine::lua::LuaState& state) {
+void OpenLocalSetting(engine::lua::LuaState& state) {
+  if (state.Binds<LocalSetting>("GetString")) return;  // opened already
   state.Class<INIReader>("morvane.Framework.INIReader");
 
   state.Class<morvane::Data::Rect>("morvane.Data.Rect")

@@ -41,3 +41,14 @@ struct ServerSetting {
   std::string RVServer{};
 };
 
+// The version document the boot chain fetches; the settings keep the last one.
+struct AssetsVersion {
+  std::string assversion{};
+  std::string firstpack{};
+  std::string appversion{};
+  std::string codeversion{};
+  int32_t temp = 0;
+  int32_t inisize = 0;
+  int32_t combine = 0;
+  int32_t cbsize = 0;
+};

@@ -93,11 +93,12 @@ bool StringSpan::StartsWith(std::string_view str) const {
 const std::string& StringSpan::ToString() {
   if (_str == nullptr || start == end) return EmptyText();
   if (start == 0 && static_cast<std::size_t>(end) == _str->size()) return *_str;
+  if (!_tmp) _tmp = std::make_unique<std::string>();
   if (_change) {
-    _tmp.assign(View());
+    _tmp->assign(View());
     _change = false;
   }
-  return _tmp;
+  return *_tmp;
 }
 
 int32_t StringSpan::GetHashCode() const {

@@ -4,6 +4,7 @@
 // its string: the string must outlive the span and must not change while spans look into it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,20 @@ class StringSpan {
   // The slice [start, end) of str (no checks beyond the invariant that end >= start is kept by
   // the callers).
   StringSpan(const std::string& str, int32_t start, int32_t end);
+
+  // A copy looks at the same slice and starts with a cache of its own.
+  StringSpan(const StringSpan& other) : _str(other._str), start(other.start), end(other.end) {}
+  StringSpan& operator=(const StringSpan& other) {
+    if (this != &other) {
+      _str = other._str;
+      start = other.start;
+      end = other.end;
+      Stale();
+    }
+    return *this;
+  }
+  StringSpan(StringSpan&&) noexcept = default;
+  StringSpan& operator=(StringSpan&&) noexcept = default;
 
   bool IsNull() const { return _str == nullptr; }
   const std::string* Source() const { return _str; }
@@ -64,7 +79,8 @@ class StringSpan {
   int32_t start = 0;
   int32_t end = 0;
   bool _change = true;
-  std::string _tmp;
+  // Made on the first partial ToString; spans used only as keys never pay for it.
+  std::unique_ptr<std::string> _tmp;
 };
 
 // Equality and hash of spans for hash maps; transparent, so maps keyed by spans are searched with

@@ -1,6 +1,7 @@
 #include "framework/strings/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace morvane::Framework {
 
@@ -55,6 +56,14 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t* bad) {
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Plain ASCII eight bytes at a time: the usual text is nothing else.
+    while (i + 8 <= s.size()) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;

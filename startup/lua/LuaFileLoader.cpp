@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <span>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -11,17 +12,17 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/Player.h"
 #include "engine/io/Zip.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/data/FileBytes.h"
 #include "framework/io/SafePath.h"
-#include "framework/net/RetryAtOnce.h"
 #include "framework/settings/LocalSetting.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::lua::Chunk;
-using morvane::Framework::RetryAtOnce;
+using morvane::Framework::Http::RepeatRequest;
 
 namespace {
 
@@ -58,7 +59,7 @@ LuaFileLoader::LuaFileLoader() = default;
 
 LuaFileLoader::~LuaFileLoader() {
   alive_.reset();
-  DisposeAllRequest();
+  for (auto& request : m_Requests) request->Dispose();
   if (listRequest_) listRequest_->Dispose();
 }
 
@@ -161,7 +162,12 @@ void LuaFileLoader::LoadTemps(std::function<void()> callback) {
 float LuaFileLoader::Prgreass() const {
   if (m_Requests.empty()) return 0.0f;
   float sum = 0;
-  for (const auto& request : m_Requests) sum += request->downloadProgress();
+  for (const auto& request : m_Requests) {
+    if (auto attempt = request->request())
+      sum += attempt->downloadProgress();
+    else if (request->succeeded())
+      sum += 1.0f;
+  }
   return sum / static_cast<float>(m_Requests.size());
 }
 
@@ -169,35 +175,34 @@ void LuaFileLoader::DisposeAllRequest() {
   auto requests = std::move(m_Requests);
   m_Requests.clear();
   for (auto& request : requests) request->Dispose();
+  // This may run inside one of their own completions: they are freed on the next frame.
+  if (!requests.empty()) engine::Player::Post([requests] {});
 }
 
 void LuaFileLoader::RequestMd5(std::function<void(FileNames)> callback) {
   const std::string url = TemplateUrl() + ListName();
-  auto request = engine::WebRequest::Get(url);
-  request->timeout = kListTimeout;
-  listRequest_ = request;
   std::weak_ptr<int> alive = alive_;
-  std::weak_ptr<engine::WebRequest> weak = request;
-  request->SendWebRequest()->AddCompleted([this, alive, weak, url, callback](engine::AsyncOperation&) {
-    auto done = weak.lock();
-    if (alive.expired() || !done) return;
-    listRequest_.reset();
-    if (done->result() != engine::WebRequestResult::Success) {
-      Log::Warning("Lua temp list load fail : " + url + ", Error: " + done->error());
-      RetryAtOnce::Again(kListRetry, [this, callback] { RequestMd5(callback); });
-      return;
-    }
-    std::string text = done->text();
-    Log::Info(text);
-    std::optional<FileNames> names = ParseList(text);
-    if (!names) {
-      // A portal page or a cut answer: not the list, so it is asked for again.
-      Log::Error("Lua temp list is not a JSON array of file names: " + url);
-      RetryAtOnce::Again(kListRetry, [this, callback] { RequestMd5(callback); });
-      return;
-    }
-    callback(std::move(*names));
-  });
+  // A request replaced from inside its own completion lives on until the next frame.
+  if (listRequest_) engine::Player::Post([old = std::move(listRequest_)] {});
+  listRequest_ = RepeatRequest::Send(
+      {url, "", kListTimeout},
+      [this, alive, url, callback](engine::WebRequest& done) {
+        if (alive.expired()) return;
+        std::string text = done.text();
+        Log::Info(text);
+        std::optional<FileNames> names = ParseList(text);
+        if (!names) {
+          // A portal page or a cut answer: not the list, so it is asked for again.
+          Log::Error("Lua temp list is not a JSON array of file names: " + url);
+          RequestMd5(callback);
+          return;
+        }
+        engine::Player::Post([old = std::move(listRequest_)] {});
+        callback(std::move(*names));
+      },
+      [url](engine::WebRequest& failed) {
+        Log::Warning("Lua temp list load fail : " + url + ", Error: " + failed.error());
+      });
 }
 
 void LuaFileLoader::LoadTempFromName(const std::string& fileName, std::function<void()> done) {
@@ -266,32 +271,14 @@ void LuaFileLoader::Download(const std::string& fileName, std::function<void(std
     }
   }
 
-  const std::string temp = local + ".tmp";
-  fs::create_directories(fs::path(local).parent_path(), ec);
-  auto request = engine::WebRequest::GetFile(url, temp);
-  request->timeout = kZipTimeout;
-  m_Requests.push_back(request);
+  // The body goes to local + ".tmp" and replaces the cached file only once it is whole.
   std::weak_ptr<int> alive = alive_;
-  std::weak_ptr<engine::WebRequest> weak = request;
-  request->SendWebRequest()->AddCompleted(
-      [this, alive, weak, fileName, url, local, temp, callback](engine::AsyncOperation&) {
-        auto done = weak.lock();
-        if (alive.expired() || !done) return;
-        if (done->result() != engine::WebRequestResult::Success) {
-          Log::Error("Lua temp load fail : " + url + ", Error: " + done->error());
-          std::erase(m_Requests, done);
-          done->Dispose();
-          RemoveQuietly(temp);  // it may hold the server's error page
-          RetryAtOnce::Again(kZipRetry, [this, fileName, callback] { Download(fileName, callback); });
-          return;
-        }
+  m_Requests.push_back(RepeatRequest::Send(
+      {url, local, kZipTimeout},
+      [this, alive, url, local, callback](engine::WebRequest&) {
+        if (alive.expired()) return;
         std::optional<std::string> bytes;
         try {
-          std::error_code error;
-          if (fs::exists(temp, error)) {
-            fs::create_directories(fs::path(local).parent_path());
-            fs::rename(temp, local);  // replaces an older file in one step
-          }
           bytes = morvane::Framework::ReadFileBytes(local);
           if (!bytes) throw std::runtime_error("no file at " + local);
           Log::Info("Lua temp load success and read from file: " + url);
@@ -300,17 +287,23 @@ void LuaFileLoader::Download(const std::string& fileName, std::function<void(std
           bytes.reset();
         }
         callback(std::move(bytes));
-      });
+      },
+      [url](engine::WebRequest& failed) {
+        Log::Error("Lua temp load fail : " + url + ", Error: " + failed.error());
+      }));
 }
 
 std::optional<std::string> LuaFileLoader::Decompress(std::string_view compressedData) {
   try {
-    engine::io::ZipReader zip(compressedData);
-    if (zip.Count() < 1) {
+    std::span<const uint8_t> archive(reinterpret_cast<const uint8_t*>(compressedData.data()), compressedData.size());
+    // libzip reads no bytes at all as an empty archive; an archive has at least its end record.
+    if (archive.empty()) throw engine::zip::ZipError("no data");
+    if (engine::zip::EntryCount(archive) < 1) {
       Log::Error("Zip 文件中没有条目");
       return std::nullopt;
     }
-    return zip.Read(0);
+    std::vector<uint8_t> entry = engine::zip::ReadEntry(archive, 0, kMaxPackBytes);
+    return std::string(entry.begin(), entry.end());
   } catch (const std::exception& e) {
     Log::Error(std::string("Zip 解压失败: ") + e.what());
     return std::nullopt;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/lua/ResourceLoader.h"
-#include "engine/net/WebRequest.h"
+#include "framework/net/RepeatRequest.h"
 #include "startup/lua/LuaBundle.h"
 
 class LuaFileLoader : public engine::lua::ResourceLoader {
@@ -25,11 +25,10 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
     std::vector<std::string> items;
   };
 
-  // Labels of the repeats counted by morvane::Framework::RetryAtOnce.
-  static constexpr std::string_view kListRetry = "lua template list";
-  static constexpr std::string_view kZipRetry = "lua template zip";
-  static constexpr int kListTimeout = 10;  // seconds per request
+  static constexpr int kListTimeout = 10;  // seconds per attempt
   static constexpr int kZipTimeout = 60;
+  // The most a template's pack may unpack to.
+  static constexpr uint64_t kMaxPackBytes = 256ull << 20;
 
   LuaFileLoader();
   ~LuaFileLoader() override;
@@ -44,8 +43,8 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
 
   // The packs; set by the boot chain.
   std::shared_ptr<LuaBundle> bundle;
-  // Template zip downloads in flight, for Prgreass; emptied when every template is in.
-  std::vector<std::shared_ptr<engine::WebRequest>> m_Requests;
+  // Template zip downloads, for Prgreass; emptied when every template is in.
+  std::vector<std::shared_ptr<morvane::Framework::Http::RepeatRequest>> m_Requests;
 
   std::optional<engine::lua::Chunk> ReadFile(const std::string& fileName) override;
 
@@ -56,7 +55,7 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
   void LoadTemps(std::function<void()> callback);
   // The average download progress (0 to 1) of the requests in flight; 0 when there are none.
   float Prgreass() const;
-  // Releases every request in m_Requests and empties the list.
+  // Stops and releases every request in m_Requests and empties the list.
   void DisposeAllRequest();
 
   // The steps, public for the start-up code and for tests.
@@ -71,7 +70,7 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
   // request succeeds); nothing when the downloaded file cannot be moved or read.
   void Download(const std::string& fileName, std::function<void(std::optional<std::string>)> callback);
   // The whole first entry of a zip archive; nothing (and an error in the log) for an archive
-  // without entries or one that cannot be read.
+  // without entries, one that cannot be read, or an entry above kMaxPackBytes.
   static std::optional<std::string> Decompress(std::string_view compressedData);
 
   // The list's name on the template server, with its cache-busting query where there is one.
@@ -82,7 +81,7 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
   static std::string TempFolder();
 
  private:
-  std::shared_ptr<engine::WebRequest> listRequest_;
+  std::shared_ptr<morvane::Framework::Http::RepeatRequest> listRequest_;
   // Completions check it, so a loader that is gone is not touched.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -12,9 +12,11 @@
 #include "engine/core/SystemInfo.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/FrameTimingManager.h"
+#include "engine/lua/LuaState.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/ZFBase.h"
 #include "startup/FrameManager.h"
+#include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 
 using engine::GraphicsDeviceType;
@@ -207,6 +209,35 @@ TEST_F(EngineTimings, ZeroFrameTimesGiveZeroRates) {
   ASSERT_EQ(periodEnds.size(), 1u);
   EXPECT_EQ(module->AverageFPS(), 0);
   EXPECT_EQ(module->AverageGpuFPS(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatistics, ScriptsReadThePeriodInTheirStateChangedFunction) {
+  engine::lua::LuaState state;
+  morvane::Framework::OpenFrameManager(state);
+  auto module = StartRuntime(0.05);  // 20 frames a period
+  ASSERT_NE(module, nullptr);
+  state.SetGlobal("frames", module);
+  state.Run(R"(
+    seen = {}
+    frames.maxNumFrames = 10  -- raised to 30
+    frames.StateChanged = function(m) seen[#seen + 1] = m.AverageFPS .. "/" .. m.CurrentFPS end
+  )");
+  EXPECT_EQ(module->MaxNumFrames(), 30u);
+  engine::Player::RunFrames(39);
+  state.Run("count = #seen; first = seen[1]; mode = frames.AllowDynamicResolution");
+  EXPECT_EQ(state.Globals().Get<int>("count"), 2);
+  EXPECT_EQ(state.Globals().Get<std::string>("first"), "20/20");
+  EXPECT_FALSE(state.Globals().Get<bool>("mode"));
+
+  // A failing script function is logged by the module host; the statistics go on.
+  state.Run("frames.StateChanged = function() error('quality switch broke') end");
+  engine::Player::RunFrames(20);
+  EXPECT_TRUE(engine::Log::Contains("quality switch broke"));
+  EXPECT_EQ(module->numFrames, 0u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ResourceLoader.h"
 #include "framework/core/MacroDefinition.h"
-#include "framework/net/RetryAtOnce.h"
+#include "framework/net/RepeatRequest.h"
 #include "framework/settings/LocalSetting.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "tests/support/LoopbackServer.h"
@@ -23,13 +23,20 @@
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::LogType;
-using morvane::Framework::RetryAtOnce;
+using morvane::Framework::Http::RepeatRequest;
 using morvane::test::LoopbackServer;
 using morvane::test::ServeRule;
 using morvane::tools::WriteLuaPack;
 using morvane::tools::WriteLuaTemplate;
 
 namespace {
+
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<engine::zip::Entry> list;
+  for (const auto& [name, data] : entries) list.push_back({name, std::vector<uint8_t>(data.begin(), data.end())});
+  auto bytes = engine::zip::Write(list);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 bool HasPack(const LuaBundle& bundle, const std::string& name) {
   for (const auto& pack : *bundle.templates)
@@ -59,7 +66,7 @@ class LuaFileLoaderTest : public ::testing::Test {
     engine::Player::Reset();
     LocalSetting::Reset();
     MacroDefinition::Reset();
-    RetryAtOnce::Reset();
+    RepeatRequest::ResetForTests();
     engine::Application::Reset();
     Log::Reset();
   }
@@ -174,8 +181,7 @@ TEST_F(LuaFileLoaderTest, TemplatesDownloadWithRepeatsCallBackOnceAndComeFromThe
 
   int calls = 0;
   auto bundle = LoadTemplates(&calls);
-  EXPECT_EQ(RetryAtOnce::Count(LuaFileLoader::kListRetry), 1);
-  EXPECT_EQ(RetryAtOnce::Count(LuaFileLoader::kZipRetry), 2);
+  EXPECT_EQ(RepeatRequest::Repeats(), 3) << "the list once, b.zip twice";
   ASSERT_EQ(bundle->templates->size(), 2u);
   EXPECT_EQ(bundle->Find("config/template/item"), "return 'a'");
   EXPECT_EQ(bundle->Find("config/template/hero"), "return 'b'");
@@ -202,7 +208,7 @@ TEST_F(LuaFileLoaderTest, TemplatesDownloadWithRepeatsCallBackOnceAndComeFromThe
 TEST_F(LuaFileLoaderTest, UnusableCachedTemplatesAreDroppedAndFetchedAgain) {
   const std::string good = WriteLuaTemplate({{"item", "return 'fresh'", true}});
   Serve(R"(["broken.zip", "folder.zip", "badpack.zip"])",
-        {{"broken.zip", good}, {"folder.zip", good}, {"badpack.zip", engine::io::WriteZip({{"p", "\x05\x00"}})}});
+        {{"broken.zip", good}, {"folder.zip", good}, {"badpack.zip", Zip({{"p", "\x05\x00"}})}});
   dir.Write("persist/temp/broken.zip", "not a zip at all");
   fs::create_directories(Cached("folder.zip"));  // cannot be read as a file
 
@@ -255,7 +261,7 @@ TEST_F(LuaFileLoaderTest, ListedNamesStayInsideTheCacheAndAnEmptyListCompletesAt
 TEST_F(LuaFileLoaderTest, ProgressFollowsTheZipsInFlight) {
   std::vector<morvane::tools::LuaPackEntry> entries;
   for (int i = 0; i < 400; ++i) entries.push_back({"m" + std::to_string(i), std::string(300, 'a' + i % 26), false});
-  const std::string zip = engine::io::WriteZip({{"pack", WriteLuaPack(entries)}});
+  const std::string zip = Zip({{"pack", WriteLuaPack(entries)}});
   Serve(R"(["big.zip"])", {{"big.zip", zip}});
   ServeRule hold;
   hold.holdAfter = static_cast<int64_t>(zip.size() / 2);
@@ -288,8 +294,8 @@ TEST_F(LuaFileLoaderTest, DecompressGivesTheFirstEntryOrLogsWhy) {
     const char* error;
   };
   const Case cases[] = {
-      {engine::io::WriteZip({{"one", "first"}, {"two", "second"}}), "first", nullptr},
-      {engine::io::WriteZip({}), std::nullopt, "Zip 文件中没有条目"},
+      {Zip({{"one", "first"}, {"two", "second"}}), "first", nullptr},
+      {Zip({}), std::nullopt, "Zip 文件中没有条目"},
       {"PK\x03\x04 not really", std::nullopt, "Zip 解压失败: "},
       {"", std::nullopt, "Zip 解压失败: "},
   };

@@ -10,8 +10,10 @@
 #include "engine/core/Player.h"
 #include "engine/device/AndroidBridge.h"
 #include "engine/device/AndroidMessages.h"
+#include "engine/lua/LuaState.h"
 #include "startup/SDKTool.h"
-#include "startup/ZFRuntime.h"
+#include "startup/Startup_lua.h"
+#include "framework/settings/LocalSetting.h"
 
 using engine::AndroidArgs;
 using engine::AndroidCall;
@@ -33,16 +35,13 @@ class SdkBridge : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    ZFRuntime::ResetForTests();
+    LocalSetting::Reset();
     SDKTool::ResetForTests();
     AndroidRuntime::Reset();
     engine::Application::Reset();
     engine::Log::Reset();
   }
-  void SetChannel(bool on) {
-    channel = on;
-    ZFRuntime::Hooks().isChannel = [this] { return channel; };
-  }
+  static void SetChannel(bool on) { LocalSetting::IsChannel = on; }
   static SDKTool* PlaceTool(const std::string& objectName = "SDK") {
     return engine::GameObject::Create(objectName)->AddComponent<SDKTool>();
   }
@@ -58,7 +57,6 @@ class SdkBridge : public ::testing::Test {
     return sdk;
   }
 
-  bool channel = false;
   std::vector<std::string> paid;
   std::size_t handlesBefore = 0;
 };
@@ -66,11 +64,9 @@ class SdkBridge : public ::testing::Test {
 TEST_F(SdkBridge, CallsOutsideChannelBuildsDoNothing) {
   InstallSdk();
   SDKTool* tool = PlaceTool();
-  for (bool hookInstalled : {false, true}) {
-    if (hookInstalled) SetChannel(false);
-    tool->CallToSDK("com.channel.Sdk", "pay", "{}");
-    tool->CallToSDK("com.missing.Sdk", "pay", "{}");  // not even the missing class is noticed
-  }
+  SetChannel(false);
+  tool->CallToSDK("com.channel.Sdk", "pay", "{}");
+  tool->CallToSDK("com.missing.Sdk", "pay", "{}");  // not even the missing class is noticed
   EXPECT_EQ(AndroidRuntime::CallCount(), 0u);
   EXPECT_TRUE(engine::Log::Entries().empty());
 }
@@ -120,6 +116,38 @@ TEST_F(SdkBridge, InstanceIsTheLastCreatedWhileItLives) {
   EXPECT_EQ(SDKTool::Instance(), nullptr);
   SDKTool::SetInstance(first);
   EXPECT_EQ(SDKTool::Instance(), first);
+}
+
+TEST_F(SdkBridge, ScriptsCallTheSdkAndTakeItsMessages) {
+  InstallSdk();
+  SetChannel(true);
+  PlaceTool("SDKRoot");
+  engine::lua::LuaState state;
+  Game::OpenSDKTool(state);
+  state.Run(R"(
+    got = {}
+    local sdk = Game.SDKTool.Instance
+    sdk.callback = function(param) got[#got + 1] = param end
+    sdk:CallToSDK("com.channel.Sdk", "pay", "order-1")
+    ok, err = pcall(function() sdk:CallToSDK("com.channel.Sdk", "broken", "") end)
+  )");
+  EXPECT_EQ(paid, std::vector<std::string>{"order-1"});
+  EXPECT_FALSE(state.Globals().Get<bool>("ok"));
+  EXPECT_NE(state.Globals().Get<std::string>("err").find("no session"), std::string::npos);
+
+  engine::AndroidMessages::Send("SDKRoot", "ReceiveFromSDK", "paid:order-1");
+  engine::Player::Frame();
+  state.Run("count = #got; last = got[1]");
+  EXPECT_EQ(state.Globals().Get<int>("count"), 1);
+  EXPECT_EQ(state.Globals().Get<std::string>("last"), "paid:order-1");
+
+  // Destroying the tool releases the script function it held.
+  const int refs = state.ReferenceCount();
+  engine::Object::Destroy(SDKTool::Instance()->gameObject());
+  engine::Player::Frame();
+  EXPECT_LT(state.ReferenceCount(), refs);
+  state.Run("gone = Game.SDKTool.Instance == nil");
+  EXPECT_TRUE(state.Globals().Get<bool>("gone"));
 }
 
 // The Android side of a restart: the player class with its activity, the package manager, the

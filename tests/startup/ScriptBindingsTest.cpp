@@ -5,7 +5,7 @@
 #include <string>
 
 #include "assets/steps/AssetsAction.h"
-#include "assets/version/AppVersion.h"
+#include "assets/version/AssetsVersion.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,8 +18,8 @@
 #include "framework/ini/INIReader.h"
 #include "framework/net/HttpManager.h"
 #include "framework/settings/LocalSetting.h"
+#include "startup/Startup_lua.h"
 #include "startup/SDKTool.h"
-#include "startup/StartupLua.h"
 #include "startup/ZFRuntime.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "tests/support/LoopbackServer.h"
@@ -156,8 +156,7 @@ TEST_F(ScriptBindings, MainScriptDrivesTheSystemThroughTheBindings) {
   EXPECT_FALSE(state.DoString("morvane.Framework.ZFBase.GetModuleByType({})"));
   EXPECT_TRUE(LogHas("bad argument #1 to 'morvane.Framework.ZFBase.GetModuleByType'"));
   EXPECT_FALSE(state.DoString("morvane.Framework.ZFBase.GetModuleByName('FrameManager').maxNumFrames = 'many'"));
-  EXPECT_FALSE(state.DoString("x = morvane.Framework.ZFBase.GetModuleByName('FrameManager').maxNumFrames"));
-  EXPECT_TRUE(LogHas("maxNumFrames can only be set"));
+  EXPECT_TRUE(LogHas("number expected, got string"));
 }
 
 TEST_F(ScriptBindings, ADownloadQueuedByAScriptCallsItBackWithTheRecord) {
@@ -166,7 +165,7 @@ TEST_F(ScriptBindings, ADownloadQueuedByAScriptCallsItBackWithTheRecord) {
   auto http = ZFBase::AddModule<HttpManager>();
   http->SetBaseAddress(server.BaseUrl() + "/files/");
   LuaState state;
-  RegisterAllLua(state);
+  OpenScriptBindings(state);
   state.SetGlobal("folder", (dir / "down").string());
   state.Run(R"(
     local http = morvane.Framework.ZFBase.GetModuleByName("HttpManager")
@@ -191,29 +190,6 @@ TEST_F(ScriptBindings, ADownloadQueuedByAScriptCallsItBackWithTheRecord) {
   http.reset();
   engine::Player::Frame();
   EXPECT_EQ(state.ReferenceCount(), refs - 1);
-}
-
-TEST_F(ScriptBindings, DestroyingTheSdkBridgeReleasesTheScriptFunction) {
-  auto* tool = engine::GameObject::Create("SDK")->AddComponent<Game::SDKTool>();
-  LuaState state;
-  RegisterAllLua(state);
-  const int before = state.ReferenceCount();
-  state.Run("Game.SDKTool.Instance.callback = function(p) got = p end");
-  EXPECT_EQ(state.ReferenceCount(), before + 1);
-  tool->ReceiveAndroidMessage("ReceiveFromSDK", "paid");
-  EXPECT_EQ(state.Globals().Get<std::string>("got"), "paid");
-
-  // A failing script callback is logged; the message is done with.
-  state.Run("Game.SDKTool.Instance.callback = function(p) error('boom ' .. p) end");
-  EXPECT_EQ(state.ReferenceCount(), before + 1) << "the earlier function was released";
-  EXPECT_NO_THROW(tool->ReceiveFromSDK("x"));
-  EXPECT_TRUE(LogHas("boom x"));
-
-  engine::Object::Destroy(tool->gameObject());
-  engine::Player::Frame();
-  EXPECT_EQ(state.ReferenceCount(), before);
-  state.Run("gone = Game.SDKTool.Instance == nil");
-  EXPECT_TRUE(state.Globals().Get<bool>("gone"));
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "tests/support/LoopbackServer.h"
 
+#include "tests/support/TempDir.h"
+
 #include <fcntl.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +17,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -72,6 +79,50 @@ bool ParseRange(std::string_view v, int64_t size, int64_t& first, int64_t& last,
   return true;
 }
 
+// A self-signed certificate for 127.0.0.1 that is its own authority, and its key.
+struct SelfSigned {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  SelfSigned() {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    if (!key || !cert) throw std::runtime_error("loopback server: cannot make a key");
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    const std::pair<int, const char*> extensions[] = {{NID_subject_alt_name, "IP:127.0.0.1"},
+                                                      {NID_basic_constraints, "critical,CA:TRUE"},
+                                                      {NID_key_usage, "critical,keyCertSign,digitalSignature"}};
+    for (auto [nid, value] : extensions) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      if (!ext) throw std::runtime_error("loopback server: cannot make a certificate");
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    if (X509_sign(cert, key, EVP_sha256()) == 0) throw std::runtime_error("loopback server: cannot sign");
+  }
+  ~SelfSigned() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  void WritePem(const std::string& path) const {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f || PEM_write_X509(f, cert) != 1) {
+      if (f) std::fclose(f);
+      throw std::runtime_error("loopback server: cannot write the certificate");
+    }
+    std::fclose(f);
+  }
+};
+
 }  // namespace
 
 struct LoopbackServer::State {
@@ -80,7 +131,11 @@ struct LoopbackServer::State {
     int served = 0;
   };
 
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server* server = nullptr;
+  bool tls = false;
+  std::unique_ptr<TempDir> certDir;
+  std::string caFile;
   std::thread listener;
   std::filesystem::path root;
   int port = 0;
@@ -89,11 +144,13 @@ struct LoopbackServer::State {
   mutable std::mutex mutex;
   std::condition_variable wake;  // holds, delays and stopping
   std::map<std::string, RuleState> rules;
+  std::mt19937_64 random{1};
   std::map<std::string, int> perPath;
   std::vector<ServedRequest> served;
   int requests = 0;
   int held = 0;
   bool released = false;
+  uint64_t releases = 0;
   bool stopping = false;
   bool stopped = false;
 
@@ -124,6 +181,8 @@ struct LoopbackServer::State {
     ServeRule rule;
     int index = 0;
     std::size_t record = 0;
+    bool failNow = false;
+    double cutAt = -1.0;  // the fraction of the body after which to drop the connection
     {
       std::lock_guard lock(mutex);
       ++requests;
@@ -133,6 +192,9 @@ struct LoopbackServer::State {
       if (it != rules.end()) {
         rule = it->second.rule;
         index = it->second.served++;
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        if (rule.failChance > 0.0) failNow = unit(random) < rule.failChance;
+        if (!failNow && rule.cutChance > 0.0 && unit(random) < rule.cutChance) cutAt = unit(random);
       }
       record = served.size();
       served.push_back({req.path, rangeHeader, req.get_header_value("Host"), 0});
@@ -143,7 +205,7 @@ struct LoopbackServer::State {
       return Record(record, 503);
     }
     if (rule.closeConnection) res.set_header("Connection", "close");
-    if (index < rule.failFirst) {
+    if (index < rule.failFirst || failNow) {
       Answer(res, rule.failStatus);
       return Record(record, rule.failStatus);
     }
@@ -185,6 +247,10 @@ struct LoopbackServer::State {
                      "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
     }
     const int64_t length = last - first + 1;
+    if (cutAt >= 0.0 && length > 0) {
+      const auto cut = static_cast<int64_t>(cutAt * static_cast<double>(length));
+      rule.cutAfter = rule.cutAfter >= 0 ? std::min(rule.cutAfter, cut) : cut;
+    }
     Record(record, res.status);
     if (length <= 0) {
       res.set_content("", "application/octet-stream");
@@ -203,7 +269,10 @@ struct LoopbackServer::State {
       if (rule.holdAfter >= 0 && pos >= rule.holdAfter && !progress->heldDone) {
         std::unique_lock lock(mutex);
         ++held;
-        wake.wait(lock, [&] { return stopping || released; });
+        // A release frees every answer held at that moment, even when a new rule has been set
+        // since; `released` lets later ones through until the next rule.
+        const uint64_t generation = releases;
+        wake.wait(lock, [&] { return stopping || released || releases != generation; });
         --held;
         if (stopping) return false;
         progress->heldDone = true;
@@ -244,10 +313,21 @@ struct LoopbackServer::State {
   }
 };
 
-LoopbackServer::LoopbackServer(std::filesystem::path root, int threads) : state_(std::make_shared<State>()) {
+LoopbackServer::LoopbackServer(std::filesystem::path root, int threads, bool tls) : state_(std::make_shared<State>()) {
   auto* st = state_.get();
   st->root = std::move(root);
-  auto& svr = st->server;
+  st->tls = tls;
+  if (tls) {
+    SelfSigned identity;
+    st->certDir = std::make_unique<TempDir>();
+    st->caFile = (st->certDir->path() / "ca.pem").string();
+    identity.WritePem(st->caFile);
+    st->owned = std::make_unique<httplib::SSLServer>(identity.cert, identity.key);
+  } else {
+    st->owned = std::make_unique<httplib::Server>();
+  }
+  st->server = st->owned.get();
+  auto& svr = *st->server;
   const auto poolSize = static_cast<std::size_t>(std::max(threads, 2));
   svr.new_task_queue = [st, poolSize] { return new CountingQueue(poolSize, st->connections); };
   svr.set_keep_alive_max_count(1u << 30);
@@ -257,7 +337,7 @@ LoopbackServer::LoopbackServer(std::filesystem::path root, int threads) : state_
   svr.Get(".*", [st](const httplib::Request& req, httplib::Response& res) { st->Handle(req, res); });
   st->port = svr.bind_to_any_port("127.0.0.1");
   if (st->port <= 0) throw std::runtime_error("loopback server: cannot bind a port");
-  st->listener = std::thread([st] { st->server.listen_after_bind(); });
+  st->listener = std::thread([st] { st->server->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs, so do not hand the server out before.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!svr.is_running()) {
@@ -279,18 +359,26 @@ void LoopbackServer::Stop() {
     state_->stopping = true;
   }
   state_->wake.notify_all();
-  state_->server.stop();
+  state_->server->stop();
   if (state_->listener.joinable()) state_->listener.join();
 }
 
 int LoopbackServer::Port() const { return state_->port; }
-std::string LoopbackServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string LoopbackServer::BaseUrl() const {
+  return (state_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
+const std::string& LoopbackServer::CaFile() const { return state_->caFile; }
 const std::filesystem::path& LoopbackServer::Root() const { return state_->root; }
 
 void LoopbackServer::SetRule(const std::string& path, const ServeRule& rule) {
   std::lock_guard lock(state_->mutex);
   state_->rules[path] = State::RuleState{rule, 0};
   state_->released = false;
+}
+
+void LoopbackServer::SetSeed(uint64_t seed) {
+  std::lock_guard lock(state_->mutex);
+  state_->random.seed(seed);
 }
 
 void LoopbackServer::ClearRules() {
@@ -302,6 +390,7 @@ void LoopbackServer::ReleaseHeld() {
   {
     std::lock_guard lock(state_->mutex);
     state_->released = true;
+    ++state_->releases;
   }
   state_->wake.notify_all();
 }
@@ -330,3 +419,13 @@ std::vector<ServedRequest> LoopbackServer::Served() const {
 }
 
 }  // namespace morvane::test
+
+#if defined(__SANITIZE_THREAD__)
+// cpp-httplib comes as an uninstrumented shared library: ThreadSanitizer does not see the
+// synchronisation inside it, only the memory functions it calls, and reports those between its
+// own connection threads. Those reports are muted; everything this file and the tests do stays
+// checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif

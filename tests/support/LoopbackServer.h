@@ -24,6 +24,10 @@ struct ServeRule {
   bool closeConnection = false;        // "Connection: close" after the answer
   int64_t bytesPerSecond = 0;          // pace of the body (0: as fast as it goes)
   int64_t holdAfter = -1;  // send this many body bytes, then stall until ReleaseHeld() or Stop()
+  // Chances drawn per request from the server's seeded generator (SetSeed): answer failStatus,
+  // or drop the connection at a random point of the body (the head promised all of it).
+  double failChance = 0.0;
+  double cutChance = 0.0;
 };
 
 struct ServedRequest {
@@ -35,20 +39,26 @@ struct ServedRequest {
 
 class LoopbackServer {
  public:
-  // Serves `root` (its files by their relative paths) on a free port of 127.0.0.1.
-  explicit LoopbackServer(std::filesystem::path root, int threads = 16);
+  // Serves `root` (its files by their relative paths) on a free port of 127.0.0.1. With `tls`,
+  // over HTTPS with a fresh self-signed certificate for 127.0.0.1 (see CaFile).
+  explicit LoopbackServer(std::filesystem::path root, int threads = 16, bool tls = false);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int Port() const;
-  std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+  std::string BaseUrl() const;  // "http://127.0.0.1:<port>" ("https://" with tls)
+  // With tls: a PEM file holding the server's certificate, the one authority that vouches for it.
+  const std::string& CaFile() const;
   const std::filesystem::path& Root() const;
 
   // Rules by request path ("/a/b.bin"); the path "" applies to every path without its own rule.
   // Setting a rule restarts its failFirst count.
   void SetRule(const std::string& path, const ServeRule& rule);
   void ClearRules();
+  // Seeds the generator behind the rules' chances (the same seed gives the same draws in the
+  // same order of requests).
+  void SetSeed(uint64_t seed);
   // Lets every stalled answer go on (and makes later holds pass at once until the next SetRule).
   void ReleaseHeld();
 

@@ -46,8 +46,9 @@ std::string VersionDocumentJson(const VersionDocumentSpec& s) {
 
 void NetAssetsList::Add(const std::string& section, std::string key, std::string realName, int64_t size,
                         std::optional<int64_t> offset) {
-  std::string line = std::move(key) + "=" + std::move(realName) + "," + std::to_string(size);
-  if (offset) line += "," + std::to_string(*offset);
+  std::string line = std::move(key);
+  line.append("=").append(realName).append(",").append(std::to_string(size));
+  if (offset) line.append(",").append(std::to_string(*offset));
   AddLine(section, std::move(line));
 }
 

@@ -15,17 +15,29 @@ IniWriter& IniWriter::Line(std::string_view raw) {
   return *this;
 }
 
-IniWriter& IniWriter::Section(std::string_view name) { return Line("[" + std::string(name) + "]"); }
+IniWriter& IniWriter::Section(std::string_view name) {
+  std::string line;
+  line.append("[").append(name).append("]");
+  return Line(line);
+}
 
 IniWriter& IniWriter::Key(std::string_view key, std::string_view value) {
-  return Line(std::string(key) + "=" + std::string(value));
+  std::string line;
+  line.append(key).append("=").append(value);
+  return Line(line);
 }
 
 IniWriter& IniWriter::GroupKey(std::string_view group, std::string_view key, std::string_view value) {
-  return Line(std::string(group) + "\\" + std::string(key) + "=" + std::string(value));
+  std::string line;
+  line.append(group).append("\\").append(key).append("=").append(value);
+  return Line(line);
 }
 
-IniWriter& IniWriter::Comment(std::string_view text) { return Line("#" + std::string(text)); }
+IniWriter& IniWriter::Comment(std::string_view text) {
+  std::string line;
+  line.append("#").append(text);
+  return Line(line);
+}
 
 void IniWriter::WriteFile(const std::filesystem::path& path) const {
   morvane::Framework::WriteFileAtomically(path, text_);

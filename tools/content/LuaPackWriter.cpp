@@ -68,7 +68,9 @@ void WriteLuaPackFile(const std::filesystem::path& path, const std::vector<LuaPa
 }
 
 std::string WriteLuaTemplate(const std::vector<LuaPackEntry>& entries, const std::string& entryName) {
-  return engine::io::WriteZip({{entryName, WriteLuaPack(entries)}});
+  const std::string pack = WriteLuaPack(entries);
+  std::vector<uint8_t> zip = engine::zip::Write({{entryName, std::vector<uint8_t>(pack.begin(), pack.end())}});
+  return std::string(zip.begin(), zip.end());
 }
 
 }  // namespace morvane::tools

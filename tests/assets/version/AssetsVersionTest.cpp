@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "assets/version/AppVersion.h"
+#include "assets/version/AssetsVersion.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST(AppVersion, SetAppVersionKeepsTheFirstServerVersion) {
 }
 
 TEST(AssetsVersion, ReadsTheDocument) {
-  auto v = AssetsVersion::FromJson(
+  auto v = ParseAssetsVersion(
       R"({"assversion":"12","firstpack":"fp3","appversion":"1.2.0","codeversion":"c7","temp":4,)"
       R"("inisize":1000,"combine":1,"cbsize":2000,"extra":true})");
   ASSERT_NE(v, nullptr);
@@ -57,25 +57,25 @@ TEST(AssetsVersion, ReadsTheDocument) {
   EXPECT_EQ(v->combine, 1);
   EXPECT_EQ(v->cbsize, 2000);
 
-  auto empty = AssetsVersion::FromJson("{}");
+  auto empty = ParseAssetsVersion("{}");
   ASSERT_NE(empty, nullptr);
-  EXPECT_FALSE(empty->assversion.has_value());
+  EXPECT_EQ(empty->assversion, "");
   EXPECT_EQ(empty->temp, 0);
 
   engine::Log::Reset();
-  EXPECT_EQ(AssetsVersion::FromJson("not json"), nullptr);
-  EXPECT_EQ(AssetsVersion::FromJson("[1]"), nullptr);
+  EXPECT_EQ(ParseAssetsVersion("not json"), nullptr);
+  EXPECT_EQ(ParseAssetsVersion("[1]"), nullptr);
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 2u);
 }
 
 TEST(AssetsVersion, NamesThatWouldLeaveTheirFolderAreDropped) {
   engine::Log::Reset();
-  auto v = AssetsVersion::FromJson(
+  auto v = ParseAssetsVersion(
       R"({"assversion":"/../../etc/x","firstpack":"../secret","appversion":"1/../../x","codeversion":"../ok"})");
   ASSERT_NE(v, nullptr);
-  EXPECT_FALSE(v->assversion.has_value());
-  EXPECT_FALSE(v->firstpack.has_value());
-  EXPECT_FALSE(v->appversion.has_value());
+  EXPECT_EQ(v->assversion, "");
+  EXPECT_EQ(v->firstpack, "");
+  EXPECT_EQ(v->appversion, "");
   EXPECT_EQ(v->codeversion, "../ok");  // names no file
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 3u);
 }

@@ -1,54 +1,53 @@
+#include "engine/io/Zip.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "engine/io/Zip.h"
+#include "tests/support/TestBytes.h"
 
-using engine::io::WriteZip;
-using engine::io::ZipError;
-using engine::io::ZipReader;
+using namespace engine::zip;
 
 namespace {
 
-std::string Text(size_t n) {
-  std::string s;
-  for (size_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i % 97) + " of the chunk\n";
-  s.resize(n);
-  return s;
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(ZipTest, EntriesComeBackWholeAndInOrder) {
+  const auto big = Bytes(morvane::test::TestBytes(300000, 9));
+  const auto archive = Write({{"pack.bin", big}, {"dir/empty", {}}, {"note.txt", Bytes("hello")}});
+  EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"pack.bin", "dir/empty", "note.txt"}));
+  EXPECT_EQ(EntryCount(archive), 3);
+  EXPECT_EQ(ReadEntry(archive, 0), big);
+  EXPECT_TRUE(ReadEntry(archive, 1).empty());
+  EXPECT_EQ(ReadEntry(archive, 2), Bytes("hello"));
+  EXPECT_THROW(ReadEntry(archive, 3), ZipError);
+  EXPECT_THROW(ReadEntry(archive, -1), ZipError);
+  EXPECT_EQ(EntryCount(Write({})), 0);
 }
 
-TEST(Zip, EntriesRoundTripInOrder) {
-  const std::vector<std::pair<std::string, std::string>> entries{
-      {"pack.bytes", Text(200000)}, {"dir/empty", ""}, {"名前.txt", "utf-8 name"}};
-  ZipReader zip(WriteZip(entries));
-  ASSERT_EQ(zip.Count(), 3);
-  for (int64_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(zip.Name(i), entries[i].first);
-    EXPECT_EQ(zip.Read(i), entries[i].second);
+TEST(ZipTest, DamagedArchivesRaiseInsteadOfGivingAWrongBody) {
+  const auto body = Bytes(morvane::test::TestBytes(5000, 2));
+  const auto archive = Write({{"a", body}});
+  EXPECT_THROW(EntryCount(Bytes("not a zip at all")), ZipError);
+  EXPECT_THROW(EntryCount(std::vector<uint8_t>(archive.begin(), archive.begin() + archive.size() / 2)), ZipError);
+  // Every single flipped byte either raises or still gives the exact body.
+  for (std::size_t i = 0; i < archive.size(); i += 7) {
+    auto bad = archive;
+    bad[i] ^= 0x5A;
+    try {
+      EXPECT_EQ(ReadEntry(bad, 0), body) << "byte " << i;
+    } catch (const ZipError&) {
+    }
   }
-  EXPECT_EQ(ZipReader(WriteZip({})).Count(), 0);
 }
 
-TEST(Zip, DamagedOrOversizedArchivesRaise) {
-  const std::string name = "pack.bytes";
-  const std::string good = WriteZip({{name, Text(50000)}});
-
-  // Every cut of the archive is refused when opened or when its entry is read.
-  for (size_t cut : {size_t{0}, size_t{10}, good.size() / 2, good.size() - 1}) {
-    EXPECT_THROW(ZipReader(good.substr(0, cut)).Read(0), ZipError) << cut;
-  }
-  // A flipped byte in the deflated data: the entry does not read.
-  std::string flipped = good;
-  flipped[30 + name.size() + 40] ^= 0x5a;
-  EXPECT_THROW(ZipReader(flipped).Read(0), ZipError);
-
-  ZipReader zip(good);
-  EXPECT_THROW(zip.Read(0, 49999), ZipError) << "larger than the caller allows";
-  EXPECT_THROW(zip.Read(1), ZipError);
-  EXPECT_THROW(zip.Read(-1), ZipError);
-  EXPECT_THROW(ZipReader("not a zip archive at all"), ZipError);
+TEST(ZipTest, AnEntryLargerThanTheCallerAllowsRaises) {
+  const std::vector<uint8_t> zeros(1 << 20, 0);  // deflates to a few kilobytes
+  const auto archive = Write({{"bomb", zeros}});
+  EXPECT_LT(archive.size(), zeros.size() / 100);
+  EXPECT_THROW(ReadEntry(archive, 0, zeros.size() - 1), ZipError);
+  EXPECT_EQ(ReadEntry(archive, 0, zeros.size()).size(), zeros.size());
 }
 
 }  // namespace

@@ -30,10 +30,12 @@ class StringSink : public HttpBodySink {
     return acceptBegin;
   }
   bool Write(const char* data, std::size_t size) override {
+    if (body.empty()) firstWrite = Clock::now();
     body.append(data, size);
     return body.size() <= writeLimit;
   }
   std::string body;
+  Clock::time_point firstWrite;
   HttpResponseHead head;
   int begins = 0;
   bool acceptBegin = true;
@@ -199,13 +201,36 @@ TEST_F(HttpClientTest, ConnectFailsWhenNothingListens) {
   EXPECT_FALSE(c.Get({"/x", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>()).success);
 }
 
-TEST_F(HttpClientTest, HttpsNeverTalksToAServerWithoutAValidCertificate) {
-  HttpClient c;
-  ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse("https://127.0.0.1:" + std::to_string(server.Port()))));
-  StringSink sink;
-  auto r = c.Get({"/data/file.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(sink.begins, 0);
+TEST(HttpClientTls, ChecksTheCertificateAndTheNameAgainstTrustedAuthoritiesOnly) {
+  TempDir dir;
+  dir.Write("f.bin", "over tls");
+  LoopbackServer tls(dir.path(), 4, true);
+  struct Case {
+    const char* name;
+    std::string origin;
+    bool trustServer;
+    bool success;
+  };
+  const std::string port = std::to_string(tls.Port());
+  const Case cases[] = {
+      {"unknown authority", "https://127.0.0.1:" + port, false, false},
+      {"trusted", "https://127.0.0.1:" + port, true, true},
+      {"name not on the certificate", "https://localhost:" + port, true, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    HttpClient c;
+    HttpClientOptions options;
+    if (tc.trustServer) options.caFile = tls.CaFile();
+    ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse(tc.origin), options));
+    StringSink sink;
+    auto r = c.Get({"/f.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
+    EXPECT_EQ(r.success, tc.success) << r.error;
+    EXPECT_EQ(sink.body, tc.success ? "over tls" : "");
+    if (!tc.success) {
+      EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, SinkRefusalFailsTheTransfer) {
@@ -224,13 +249,16 @@ TEST_F(HttpClientTest, SpeedCapHolds) {
   auto control = std::make_shared<HttpTransferControl>();
   control->SetMaxSpeed(cap);
   StringSink sink;
-  const auto start = Clock::now();
   auto r = c->Get({"/data/file.bin", std::nullopt, ""}, sink, control);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // From the first body bytes to the end: connecting and asking are not paced.
+  double seconds = std::chrono::duration<double>(Clock::now() - sink.firstWrite).count();
   ASSERT_TRUE(r.success) << r.error;
   const double expected = double(kSize) / double(cap);
-  EXPECT_GT(seconds, expected * 0.8);
-  EXPECT_LT(seconds, expected * 1.2);
+  // The cap is a ceiling: the body never comes in more than 20% faster than allowed. A loaded
+  // machine only makes it slower, so the other side is bounded loosely, to catch a throttle that
+  // stalls rather than one that is a little late.
+  EXPECT_GT(seconds, expected / 1.2);
+  EXPECT_LT(seconds, expected * 4.0);
 }
 
 TEST_F(HttpClientTest, RaisingTheCapMidTransferSpeedsItUp) {
@@ -268,6 +296,22 @@ TEST_F(HttpClientTest, CloseOrCancelEndsAStalledTransferPromptly) {
     EXPECT_FALSE(done.get().success);
     server.ReleaseHeld();
   }
+}
+
+TEST_F(HttpClientTest, ABodyThatStallsFailsAfterTheStallTimeOut) {
+  ServeRule hold;
+  hold.holdAfter = 1000;
+  server.SetRule("/data/file.bin", hold);
+  HttpClient c;
+  ASSERT_TRUE(c.Setup(*HttpEndpoint::Parse(server.BaseUrl()), HttpClientOptions{std::chrono::milliseconds(1000), {}}));
+  StringSink sink;
+  const auto start = Clock::now();
+  auto r = c.Get({"/data/file.bin", std::nullopt, ""}, sink, std::make_shared<HttpTransferControl>());
+  EXPECT_FALSE(r.success);
+  EXPECT_NE(r.error.find("nothing arrived"), std::string::npos) << r.error;
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  server.ReleaseHeld();
 }
 
 TEST_F(HttpClientTest, CancelWakesATransferWaitingOutItsCap) {

@@ -10,11 +10,6 @@ using namespace engine::ui;
 
 namespace {
 
-class PlainTexture : public Object {
- public:
-  PlainTexture() : Object("tex") {}
-};
-
 // An extension that records the hooks the loader calls, in order.
 class RecordingLoader : public Loader {
  public:
@@ -68,8 +63,9 @@ TEST_F(LoaderTest, ExternalAddressesGoThroughTheHooks) {
   auto loader = UIObject::Create<RecordingLoader>();
   loader->setUrl("bg/loading.jpg");
   EXPECT_EQ(loader->texture(), nullptr);
-  auto* native = Object::New<PlainTexture>();
+  auto* native = Object::New<Texture2D>(4, 4);
   auto first = UITexture::Create(native, 64, 32);
+  EXPECT_EQ(UITexture::Create(native)->width(), 4);  // the engine texture's own size
   loader->onExternalLoadSuccess(first);
   EXPECT_EQ(loader->texture(), first);
 
@@ -90,8 +86,8 @@ TEST_F(LoaderTest, ExternalAddressesGoThroughTheHooks) {
 }
 
 TEST_F(LoaderTest, PackageImagesAreShownWithoutTheExtension) {
-  auto* native = Object::New<PlainTexture>();
-  Package::AddPackageFromText(uitest::kAppStart, [native](std::string_view name) -> Object* {
+  auto* native = Object::New<Texture2D>(4, 4);
+  Package::AddPackageFromText(uitest::kAppStart, [native](std::string_view name) -> Texture* {
     return name == "logoTex" ? native : nullptr;
   });
   auto loader = UIObject::Create<RecordingLoader>();
@@ -111,9 +107,9 @@ TEST_F(LoaderTest, PackageImagesAreShownWithoutTheExtension) {
 }
 
 TEST_F(LoaderTest, TexturesShareTheirRootAndOnlyOwningRootsDestroyIt) {
-  auto* owned = Object::New<PlainTexture>();
-  auto* shared = Object::New<PlainTexture>();
-  auto root = UITexture::Create(owned, 512, 256);
+  auto* owned = Object::New<Texture2D>(4, 4);
+  auto* shared = Object::New<Texture2D>(4, 4);
+  auto root = UITexture::Create(owned, 512, 256);  // a size given before the pixels arrive
   auto part = UITexture::Create(root, Rect(0, 0, 512, 256));
   auto partOfPart = UITexture::Create(part, Rect(10, 10, 20, 20), true);
   EXPECT_EQ(partOfPart->root(), root);

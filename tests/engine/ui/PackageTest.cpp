@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "UiTestFixture.h"
+#include "engine/content/AssetBundle.h"
+#include "tools/content/BundleWriter.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -80,7 +82,7 @@ TEST_F(PackageTest, UnknownPackageOrComponentGivesNullAndAnError) {
 
 TEST_F(PackageTest, MalformedDescriptionsAreRefusedAndAddNothing) {
   std::string deep = R"({"name":"n"})";
-  for (int i = 0; i < 40; ++i) deep = R"({"name":"n","children":[)" + deep + "]}";
+  for (int i = 0; i < 34; ++i) deep = R"({"name":"n","children":[)" + deep + "]}";
   std::string chain;
   for (int i = 0; i < 40; ++i)
     chain += (i ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","children":[{"component":"c)" +
@@ -146,6 +148,17 @@ TEST_F(PackageTest, DescriptionsComeAsTextBytesCborOrDocument) {
   EXPECT_THROW(Package::AddPackageFromBytes({}), PackageError);
   std::vector<uint8_t> cut(cbor.begin(), cbor.begin() + static_cast<long>(cbor.size() / 2));
   EXPECT_THROW(Package::AddPackageFromBytes(cut), PackageError);
+  // Lists in lists, far deeper than any description: refused before the reader goes deep.
+  for (uint8_t open : {uint8_t{0x81}, uint8_t{'['}}) {
+    std::vector<uint8_t> deep = open == '[' ? std::vector<uint8_t>{'{', '"', 'a', '"', ':'} : std::vector<uint8_t>{0xA1, 0x61, 'a'};
+    deep.insert(deep.end(), 200000, open);
+    try {
+      Package::AddPackageFromBytes(deep);
+      ADD_FAILURE();
+    } catch (const PackageError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(PackageTest, BranchVariantsReplaceComponentsWhenObjectsAreMade) {
@@ -207,21 +220,20 @@ class FakeBundle : public Object {
 };
 
 TEST_F(PackageTest, PackagesFromBundlesGoThroughTheReader) {
-  auto* texture = Object::New<FakeBundle>();
-  texture->setName("logoTex");
+  auto* texture = Object::New<Texture2D>(256, 128);
   auto* bundle = Object::New<FakeBundle>();
   std::string text = uitest::kAppStart;
   bundle->description.assign(text.begin(), text.end());
   auto* empty = Object::New<FakeBundle>();
 
-  EXPECT_THROW(Package::AddPackage(bundle), PackageError);  // no reader yet
+  EXPECT_THROW(Package::AddPackage(bundle), PackageError);  // not one of our asset bundles
   Package::BundleReader reader;
   reader.description = [](Object& b) -> std::optional<std::vector<uint8_t>> {
     auto& fb = static_cast<FakeBundle&>(b);
     if (fb.description.empty()) return std::nullopt;
     return fb.description;
   };
-  reader.texture = [texture](Object&, std::string_view name) -> Object* { return name == "logoTex" ? texture : nullptr; };
+  reader.texture = [texture](Object&, std::string_view name) -> Texture* { return name == "logoTex" ? texture : nullptr; };
   reader.unload = [](Object& b, bool all) { static_cast<FakeBundle&>(b).unloads.emplace_back(b.name(), all); };
   Package::SetBundleReader(reader);
 
@@ -253,6 +265,37 @@ TEST_F(PackageTest, PackagesFromBundlesGoThroughTheReader) {
   ASSERT_EQ(bundle->unloads.size(), 1u);
   EXPECT_TRUE(bundle->unloads[0].second);
   EXPECT_TRUE(texture->IsAlive());  // the package's textures belong to the bundle
+
+  Package::SetBundleReader({});
+  try {
+    Package::AddPackage(bundle);
+    ADD_FAILURE();
+  } catch (const PackageError& e) {
+    EXPECT_NE(std::string(e.what()).find("no bundle reader"), std::string::npos);
+  }
+}
+
+TEST_F(PackageTest, AssetBundlesCarryThePackageAsTheirTextAssetPackage) {
+  morvane::tools::BundleWriter writer("ui/appstart");
+  writer.AddText("assets/ui/appstart/package.json", uitest::kAppStart);
+  std::vector<uint8_t> pixels(8 * 4 * 4, 255);
+  writer.AddTexture("logoTex", 8, 4, pixels);
+  auto* bundle = AssetBundle::LoadFromMemory(writer.Bytes());
+  ASSERT_TRUE(bundle);
+  auto pkg = Package::AddPackage(bundle);
+  auto logo = Package::GetImageByURL("ui://appstart/logo");
+  ASSERT_TRUE(logo && logo->nativeTexture());
+  EXPECT_EQ(logo->nativeTexture()->width(), 8);
+  EXPECT_EQ(logo->width(), 256);  // the image's region of its texture
+  EXPECT_TRUE(Package::CreateObject("appstart", "login"));
+  Package::AddPackage(bundle);  // read again from the same bundle: the bundle stays
+  EXPECT_FALSE(bundle->isUnloaded());
+  Package::RemovePackage("appstart");
+  EXPECT_TRUE(bundle->isUnloaded());
+
+  morvane::tools::BundleWriter plain("ui/other");
+  plain.AddText("readme", "not a package");
+  EXPECT_THROW(Package::AddPackage(AssetBundle::LoadFromMemory(plain.Bytes())), PackageError);
 }
 
 }  // namespace

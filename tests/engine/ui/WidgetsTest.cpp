@@ -200,7 +200,7 @@ TEST_F(WidgetsTest, TextFormatsResolveTheirFontWhenApplied) {
   EXPECT_EQ(field->fontName(), "");
   EXPECT_FALSE(field->font());
 
-  auto kaiti = std::make_shared<Font>("simhei", nullptr);
+  auto kaiti = std::make_shared<UIFont>("simhei", nullptr);
   FontRegistry::RegisterFont(kaiti, "KaiTi");
   FontRegistry::RegisterFont(kaiti, "FZShengSKSJW_Cu");
   Config::setDefaultFont("KaiTi");

@@ -99,7 +99,7 @@ TEST(ByteFixStream, RecordRunsAreRawImagesWithTheirPadding) {
     bytes.insert(bytes.end(), rec.begin(), rec.end());
   }
   ByteFixStream s{bytes, 4};
-  const std::vector<Padded> out = s.ReadArray<Padded>(2);
+  const auto out = s.ReadArray<Padded>(2);
   EXPECT_EQ(s.pos, 28);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].flag, 2);

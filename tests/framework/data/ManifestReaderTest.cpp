@@ -64,13 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestReader, LongChainsDoNotNeedADeepStack) {
   constexpr int kLength = 30000;
   ManifestWriter w;
-  for (int i = 0; i < kLength; ++i) w.Add("b" + std::to_string(i), {"b" + std::to_string(i + 1)});
+  auto name = [](int i) { return std::string("b").append(std::to_string(i)); };
+  for (int i = 0; i < kLength; ++i) w.Add(name(i), {name(i + 1)});
   ManifestReader m;
   m.LoadFromData(w.Build());
   const Names deps = Deps(m, "b0");
   ASSERT_EQ(deps.size(), static_cast<std::size_t>(kLength));
   EXPECT_EQ(deps.front(), "b1");
-  EXPECT_EQ(deps.back(), "b" + std::to_string(kLength));
+  EXPECT_EQ(deps.back(), name(kLength));
 }
 
 std::vector<uint8_t> Raw(uint16_t count, int32_t infoCount, uint16_t keyCount, std::vector<uint32_t> entries,

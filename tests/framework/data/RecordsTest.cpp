@@ -61,7 +61,7 @@ TEST(Records, EntityInfoReadsFromItsStoredLayout) {
   ByteFixStream s{bytes, 0};
   const auto e = s.Read<ZRender::EntityInfo>();
   EXPECT_EQ(s.pos, 100);
-  EXPECT_EQ(e.matrix.m[13], 13.0f);
+  EXPECT_EQ(e.matrix[13], 13.0f);
   EXPECT_EQ(e.center.z, 3.0f);
   EXPECT_EQ(e.extent.x, 4.0f);
   EXPECT_EQ(e.lodsize, 7.5f);
@@ -103,7 +103,7 @@ TEST(Records, PaddedRecordsKeepTheirFieldPlaces) {
   EXPECT_EQ(rd.matId, 3);
   EXPECT_EQ(rd.meshI, -7);
   EXPECT_EQ(rd.meshC, 4);
-  EXPECT_EQ(rd.trans.m[15], 1.0f);
+  EXPECT_EQ(rd.trans[15], 1.0f);
   EXPECT_EQ(bytes.size(), 188u);
 }
 
@@ -114,6 +114,32 @@ TEST(UnsafePtr, ReadsElementsAtAnyAlignment) {
   EXPECT_EQ(p[0], -1);
   EXPECT_EQ(p.Item(1), 300);
   EXPECT_EQ(p.IndexValue(2), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordArray, FixedLengthValueSemantics) {
+  const RecordArray<ZRender::ComplexRender> zeroed(3);
+  EXPECT_EQ(zeroed[2].subMesh, 0);
+
+  const uint8_t bytes[] = {0xFF, 1, 2, 3, 4, 5, 6};
+  RecordArray<ZRender::ComplexRender> a = RecordArray<ZRender::ComplexRender>::CopyFrom(bytes + 1, 2);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a.back().subMesh, 6);
+  RecordArray<ZRender::ComplexRender> b = a;  // an independent copy
+  b[0].layer = 9;
+  EXPECT_EQ(a[0].layer, 1);
+  RecordArray<uint16_t> ids{1, 2, 3};
+  const std::span<const uint16_t> view = ids;
+  EXPECT_EQ(view[1], 2);
+  EXPECT_TRUE((ids == RecordArray<uint16_t>{1, 2, 3}));
+  EXPECT_FALSE((ids == RecordArray<uint16_t>{1, 2}));
+  RecordArray<uint16_t> moved = std::move(ids);
+  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_THROW(moved.at(3), std::out_of_range);
+  EXPECT_TRUE(RecordArray<uint16_t>().empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ struct VecCase {
   std::array<float, 4> expected;  // as a 4-float vector
 };
 
+void PrintTo(const VecCase& c, std::ostream* os) { *os << (c.text ? '"' + std::string(*c.text) + '"' : "null"); }
+
 class Vectors : public ::testing::TestWithParam<VecCase> {};
 
 TEST_P(Vectors, FourFloatForm) {

@@ -114,6 +114,8 @@ struct BadCase {
   DataError::Kind kind;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class IniBindingErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(IniBindingErrors, PrimitiveTextThatDoesNotConvertRaises) {

@@ -193,7 +193,7 @@ TEST(INIReader, LargeSectionsKeepFirstMatchLookups) {
   INIReader ini;
   IniWriter w;
   w.Section("big");
-  for (int i = 0; i < 100; ++i) w.Key("k" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 100; ++i) w.Key(std::string("k").append(std::to_string(i)), std::to_string(i));
   w.Key("k7", "seven");
   ini.LoadData(std::string_view(w.str()));
   INISection& big = *ini.FindSection("big");

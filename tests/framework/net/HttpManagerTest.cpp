@@ -175,6 +175,22 @@ TEST_F(HttpManagerTest, AFailingUrlIsTriedFourTimesAndNeverReachesTheSuccessCall
   EXPECT_FALSE(fs::exists(Local("bad.bin")));
 }
 
+TEST_F(HttpManagerTest, ARecordThatFailsThreeTimesStillArrivesOnTheFourthAttempt) {
+  const auto body = Serve("flaky.bin", 40000, 3);
+  ServeRule flaky;
+  flaky.failFirst = 3;
+  flaky.failStatus = 503;
+  server.SetRule("/cdn/flaky.bin", flaky);
+  int successCalls = 0;
+  auto d = Record("flaky.bin", Local("flaky.bin"));
+  d->MainThreadCallback = [&](IMission&) { ++successCalls; };
+  ASSERT_TRUE(manager->Download(d, 1));
+  ASSERT_TRUE(Frames([&] { return successCalls == 1; }));
+  EXPECT_EQ(server.RequestsFor("/cdn/flaky.bin"), 4);
+  EXPECT_EQ(local.Read("flaky.bin"), body);
+  EXPECT_EQ(CountErrors("WebClient"), 0);
+}
+
 TEST_F(HttpManagerTest, ABodyCutShortIsAFailureAndLeavesNoTarget) {
   Serve("cut.bin", 100000, 4);
   ServeRule cut;
@@ -223,26 +239,28 @@ TEST_F(HttpManagerTest, PauseHoldsGeneralWorkWhileAFastDownloadCompletes) {
 }
 
 TEST_F(HttpManagerTest, SpeedCapHolds) {
-  const std::size_t size = 200 * 1024;
+  const std::size_t size = 1024 * 1024;
+  const int32_t cap = 2 * 1024 * 1024;
   Serve("slow.bin", size, 9);
   manager->SetMaxTask(1);
-  manager->SetMaxSpeed(400 * 1024);  // one slot: the whole budget
-  ASSERT_EQ(manager->PerSpeed(), 400 * 1024);
-  std::atomic<bool> ended{false};
-  Clock::time_point finished;
+  manager->SetMaxSpeed(cap);  // one slot: the whole budget
+  ASSERT_EQ(manager->PerSpeed(), cap);
   auto d = Record("slow.bin", Local("slow.bin"));
-  d->Completed = [&](IMission&) {
-    finished = Clock::now();
-    ended = true;
-  };
   ASSERT_TRUE(manager->Download(d, 1));
-  const auto start = Clock::now();
-  ASSERT_TRUE(Frames([&] { return ended.load(); }));
-  ASSERT_EQ(d->code.load(), 200);
-  const double seconds = std::chrono::duration<double>(finished - start).count();
-  const double expected = double(size) / (400 * 1024);
-  EXPECT_GT(seconds, expected * 0.8);
-  EXPECT_LT(seconds, expected * 1.2);
+  // The body's pace as the frames see it, from its first bytes to its last; connecting and
+  // putting the file on the device are not part of it.
+  ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() > 0; }));
+  const auto first = Clock::now();
+  ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() == static_cast<int32_t>(size); }));
+  const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
+  const double expected = double(size) / cap;
+  // The cap is a ceiling: the body never comes in more than 20% faster than allowed. A loaded
+  // machine only makes it slower, so the other side is bounded loosely, to catch a throttle that
+  // stalls rather than one that is a little late.
+  EXPECT_GT(seconds, expected / 1.2);
+  EXPECT_LT(seconds, expected * 4.0);
+  ASSERT_TRUE(Frames([&] { return d->State.load() == 2; }));
+  EXPECT_EQ(d->code.load(), 200);
 }
 
 TEST_F(HttpManagerTest, DisposeMidTransferStopsEveryWorkerCleanly) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "framework/io/FileEx.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestBytes.h"
@@ -32,7 +33,7 @@ class TSHttpTest : public ::testing::Test {
   }
   void TearDown() override {
     TSHttp::SetClientOptions({});
-    TSHttp::SetVirtualRootFolder({});
+    morvane::VirtualSystem::FileEx::Reset();
     engine::Log::Reset();
   }
 
@@ -198,14 +199,19 @@ TEST_F(TSHttpTest, TrimmedRangeWritesOnlyThatRange) {
   EXPECT_EQ(local.Read("t.bin"), content.substr(22, last - 22 + 1));
 }
 
-TEST_F(TSHttpTest, VirtualPathsStayInsideTheirRoot) {
-  TSHttp::SetVirtualRootFolder(local.str());
+TEST_F(TSHttpTest, VirtualPathsGoThroughTheFileFacadeAndStayInsideItsRoot) {
+  using morvane::VirtualSystem::FileEx;
+  FileEx::RootFolder = local.str();
+  local.Write("bundles/x.ab", "old");
+  ASSERT_TRUE(FileEx::Exists("bundles/x.ab"));
   TSHttp http(server.BaseUrl(), "/res/");
   auto inside = Record("a/file.bin", "bundles/x.ab");
   inside->VirtualFilePath = true;
   http.DownloadFile(*inside);
   ASSERT_EQ(inside->code.load(), 200) << http.LastError();
   EXPECT_EQ(local.Read("bundles/x.ab"), content);
+  EXPECT_FALSE(fs::exists(Local("bundles/x.ab.tmp")));
+  EXPECT_TRUE(FileEx::Exists("bundles/x.ab"));
 
   auto outside = Record("a/file.bin", "../escape.ab");
   outside->VirtualFilePath = true;
@@ -213,6 +219,7 @@ TEST_F(TSHttpTest, VirtualPathsStayInsideTheirRoot) {
   EXPECT_EQ(outside->code.load(), 3);
   EXPECT_EQ(outside->State.load(), 2);
   EXPECT_FALSE(fs::exists(local.path().parent_path() / "escape.ab"));
+  EXPECT_EQ(server.Requests(), 1) << "a refused path is never asked for";
 }
 
 TEST_F(TSHttpTest, DisposeEndsARunningTransferQuietly) {

@@ -18,6 +18,8 @@ struct HashCase {
   int32_t hash;
 };
 
+void PrintTo(const HashCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class FrameworkHash : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(FrameworkHash, MatchesTheKnownValues) {

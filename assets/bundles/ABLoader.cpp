@@ -1,0 +1,132 @@
+#include "assets/bundles/ABLoader.h"
+
+#include <exception>
+#include <filesystem>
+#include <unordered_set>
+
+#include "framework/settings/LocalSetting.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "framework/core/CLog.h"
+#include "framework/net/HttpManager.h"
+
+using morvane::Framework::IMission;
+using morvane::Framework::Http::HttpDownloader;
+using morvane::Framework::Http::HttpManager;
+
+ABLoader::~ABLoader() = default;
+
+void ABLoader::LoadFromFileAsync() {
+  abcr = engine::AssetBundle::LoadFromFileAsync(filePath);
+  auto self = shared_from_this();
+  abcr->AddCompleted([self](engine::AsyncOperation& ao) { self->OpCompelete(ao); });
+}
+
+void ABLoader::OpCompelete(engine::AsyncOperation&) {
+  engine::AssetBundle* bundle = abcr ? abcr->assetBundle() : nullptr;
+  abcr.reset();
+  Compelete(bundle);
+}
+
+void ABLoader::LoadFromFile() { Compelete(engine::AssetBundle::LoadFromFile(filePath)); }
+
+void ABLoader::LoadFromNet() {
+  HttpManager* manager = HttpManager::Instance;
+  // Without the download manager (or when the build skips the bundle check) a plain web request
+  // fetches the file.
+  if ((LocalSetting::assetsOption && LocalSetting::assetsOption->noCheckAB) || !manager) {
+    LoadFromUniWeb();
+    return;
+  }
+  auto self = shared_from_this();
+  auto done = [self](IMission& m) { self->DownloadCallback(m); };
+  // A failed download completes the load too (with no bundle), so no requester is left waiting.
+  if (manager->FastDownload(filePath, done, done)) return;
+  auto http = std::make_shared<HttpDownloader>();
+  http->filePath = filePath;
+  http->SetUrl(url);
+  http->MainThreadCallback = done;
+  http->MainThreadFailureCallback = done;
+  if (!manager->Download(http, 0)) {
+    engine::Log::Error("bundle download of " + url + " could not be queued");
+    CompleteLater(nullptr);
+  }
+}
+
+void ABLoader::DownloadCallback(IMission&) {
+  if (done) return;
+  std::error_code ec;
+  Compelete(std::filesystem::is_regular_file(filePath, ec) ? engine::AssetBundle::LoadFromFile(filePath) : nullptr);
+}
+
+namespace {
+// Temporary files of web loads in flight: two loads of one bundle must not write one file.
+std::unordered_set<std::string>& BusyTemps() {
+  static std::unordered_set<std::string> busy;
+  return busy;
+}
+std::string TakeTemp(const std::string& target) {
+  std::string tmp = target + ".tmp";
+  for (int n = 2; BusyTemps().count(tmp); ++n) tmp = target + "." + std::to_string(n) + ".tmp";
+  BusyTemps().insert(tmp);
+  return tmp;
+}
+}  // namespace
+
+void ABLoader::LoadFromUniWeb() {
+  ++webAttempts;
+  const std::string tmp = TakeTemp(filePath);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(filePath).parent_path(), ec);
+  webRequest = engine::WebRequest::GetFile(LocalSetting::bundleUrl + url, tmp);
+  webRequest->timeout = WebTimeout;
+  requestOperation = webRequest->SendWebRequest();
+  auto self = shared_from_this();
+  requestOperation->AddCompleted([self, tmp](engine::AsyncOperation&) {
+    auto request = std::move(self->webRequest);
+    self->requestOperation.reset();
+    const bool ok = request && request->result() == engine::WebRequestResult::Success;
+    if (request) request->Dispose();
+    BusyTemps().erase(tmp);
+    std::error_code rec;
+    if (!ok) {
+      std::filesystem::remove(tmp, rec);
+      self->LoadFromUniWeb();  // at once, a new request for the same file
+      return;
+    }
+    // Replaces a file another load of the same bundle put there first.
+    std::filesystem::rename(tmp, self->filePath, rec);
+    if (rec) {
+      engine::Log::Error("bundle download: cannot move " + tmp + " into place: " + rec.message());
+      self->Compelete(nullptr);
+      return;
+    }
+    self->Compelete(engine::AssetBundle::LoadFromFile(self->filePath));
+  });
+}
+
+void ABLoader::CompleteLater(engine::AssetBundle* bundle) {
+  auto self = shared_from_this();
+  engine::Handle<engine::AssetBundle> h(bundle);
+  engine::Player::Post([self, h] { self->Compelete(h.get()); });
+}
+
+void ABLoader::Compelete(engine::AssetBundle* bundle) {
+  done = true;
+  engine::Handle<engine::AssetBundle> held(bundle);
+  auto requesters = std::move(callback);
+  callback.clear();
+  for (auto& cb : requesters) {
+    if (!cb) continue;
+    try {
+      cb(held.get(), key);
+    } catch (const std::exception& e) {
+      CLog::LogError(key + "\n" + e.what() + "\n" + engine::StackTraceOf(e));
+    } catch (...) {
+      CLog::LogError(key + "\nunknown exception\n");
+    }
+  }
+  if (autoUnload) {
+    if (engine::AssetBundle* b = held.get(); b && !b->isUnloaded()) b->Unload(false);
+  }
+}

@@ -1,0 +1,176 @@
+// Loads 1,000 bundles of 64 KiB, in dependency chains three deep, through the bundle manager from
+// the download folder (frames stepped until every load has answered) and releases them; beside
+// it, reads the same files with plain open/read/close in the same run. Prints the time per
+// bundle of each and the ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/bundles/ABManager.h"
+#include "assets/version/AssetsVersionControl.h"
+#include "engine/content/AssetBundle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "framework/core/MacroDefinition.h"
+#include "framework/data/ManifestReader.h"
+#include "framework/settings/LocalSetting.h"
+#include "tests/support/TempDir.h"
+#include "tools/content/ContentWriters.h"
+
+namespace {
+
+constexpr int kBundles = 1000;
+constexpr std::size_t kSize = 64 * 1024;
+
+struct Data {
+  morvane::test::TempDir root;
+  std::vector<std::string> keys;
+  std::vector<std::string> tops;   // the first bundle of each chain
+  std::vector<std::string> files;  // every bundle file
+};
+
+std::unique_ptr<Data> g_data;
+
+Data& D() {
+  if (!g_data) g_data = [] {
+    auto data = std::make_unique<Data>();
+    LocalSetting::Reset();
+    MacroDefinition::Reset();
+    LocalSetting::persistentDataPath = (data->root.path() / "persistent").string();
+    LocalSetting::streamPath = (data->root.path() / "streaming").string();
+    std::filesystem::create_directories(LocalSetting::streamPath);
+    std::ofstream(LocalSetting::streamPath + "/BaseSetting.ini") << "[Option]\nnet=bench\n";
+    LocalSetting::Initial();
+    LocalSetting::IsChannel = true;  // no bundle-use record: measure the loads
+
+    morvane::tools::ContentFolder content;
+    std::string payload(kSize, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 131 + 7);
+    for (int i = 0; i < kBundles; ++i) data->keys.push_back("bench/b" + std::to_string(i));
+    for (int i = 0; i < kBundles; ++i) {
+      morvane::tools::BundleWriter w;
+      w.AddBytes("assets/bench/" + std::to_string(i) + ".bytes",
+                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+      // Chains a -> b -> c: the first of each three needs the second, which needs the third.
+      std::vector<std::string> deps;
+      if (i % 3 != 2 && i + 1 < kBundles) deps.push_back(data->keys[static_cast<std::size_t>(i + 1)]);
+      if (i % 3 == 0) data->tops.push_back(data->keys[static_cast<std::size_t>(i)]);
+      content.AddBundle(data->keys[static_cast<std::size_t>(i)], w, deps);
+    }
+    for (const auto& k : data->keys) {
+      content.WriteFile(k, LocalSetting::AssetsPath);
+      data->files.push_back(LocalSetting::AssetsPath + "/" + content.RelativePath(k));
+    }
+    const std::string list = content.List().Text();
+    AssetsVersionControl::LoadNetVersion(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(list.data()), list.size()));
+    auto manifest = std::make_shared<morvane::Framework::ManifestReader>();
+    const auto bytes = content.Manifest();
+    manifest->LoadFromData(bytes);
+    ABManager::manifest = manifest;
+    return data;
+  }();
+  return *g_data;
+}
+
+void BM_ABManagerLoadRelease(benchmark::State& state) {
+  Data& d = D();
+  for (auto _ : state) {
+    int answered = 0;
+    int failed = 0;
+    for (const auto& top : d.tops) {
+      ABManager::LoadMultiAsync(top, [&](engine::AssetBundle* b, const std::string&) {
+        ++answered;
+        if (!b) ++failed;
+      });
+    }
+    for (int f = 0; f < 100 && answered < static_cast<int>(d.tops.size()); ++f) engine::Player::Frame();
+    if (answered != static_cast<int>(d.tops.size()) || failed != 0 || ABManager::allAB.size() != kBundles) {
+      state.SkipWithError("not every bundle loaded");
+      return;
+    }
+    for (const auto& top : d.tops) ABManager::Unload(top, true);
+    engine::Player::Frame();  // the unloaded bundle objects go at the end of the frame
+    if (!ABManager::allAB.empty()) {
+      state.SkipWithError("not every bundle released");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBundles);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  Data& d = D();
+  std::vector<char> buffer(kSize * 2);
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const auto& file : d.files) {
+      int fd = open(file.c_str(), O_RDONLY);
+      if (fd < 0) {
+        state.SkipWithError("cannot open a bundle file");
+        return;
+      }
+      struct stat st{};
+      fstat(fd, &st);
+      std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
+      ssize_t n = read(fd, bytes.data(), bytes.size());
+      close(fd);
+      if (n > 0) total += static_cast<std::size_t>(n);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kBundles);
+}
+
+BENCHMARK(BM_ABManagerLoadRelease)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class Capture : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!(r.run_type == Run::RT_Iteration || median) || r.real_accumulated_time <= 0 || r.iterations == 0) continue;
+      if (!median && medians.count(r.run_name.function_name)) continue;
+      if (median) medians.insert(r.run_name.function_name);
+      perBundle[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations) / kBundles;
+    }
+  }
+  std::map<std::string, double> perBundle;
+  std::set<std::string> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::Log::SetEcho(false);
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  Capture reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double manager = reporter.perBundle["BM_ABManagerLoadRelease"];
+  const double plain = reporter.perBundle["BM_PlainRead"];
+  if (manager > 0 && plain > 0)
+    std::printf("bundle manager %.1f us per bundle (load and release, chains of 3) beside plain read() %.1f us: ratio %.2f\n",
+                manager * 1e6, plain * 1e6, manager / plain);
+  ABManager::Reset();
+  engine::AssetBundle::Reset();
+  engine::Player::Reset();
+  g_data.reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "engine/graphics/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<Handle<Camera>>& Enabled() {
+  static std::vector<Handle<Camera>> cameras;
+  return cameras;
+}
+
+void Prune() {
+  auto& list = Enabled();
+  list.erase(std::remove_if(list.begin(), list.end(), [](const Handle<Camera>& h) { return !h; }), list.end());
+}
+
+}  // namespace
+
+int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelHeight() const { return Screen::height(); }
+float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  const Transform* t = transform();
+  return Matrix4x4::WorldToCamera(t->position(), t->rotation());
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+  if (orthographic_) {
+    const float h = orthographicSize_;
+    const float w = h * aspect();
+    return Matrix4x4::Ortho(-w, w, -h, h, near_, far_);
+  }
+  return Matrix4x4::Perspective(fieldOfView_, aspect(), near_, far_);
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  const Transform* t = transform();
+  // The point in the camera's own (left-handed, +z forward) frame.
+  const Vector3 local = Quaternion::Inverse(t->rotation()) * (world - t->position());
+  float nx;
+  float ny;
+  if (orthographic_) {
+    nx = local.x / (orthographicSize_ * aspect());
+    ny = local.y / orthographicSize_;
+  } else {
+    if (local.z == 0.0f) return {0.0f, 0.0f, 0.0f};  // on the camera plane: no projection
+    const float tanHalf = std::tan(fieldOfView_ * Mathf::Deg2Rad * 0.5f);
+    nx = local.x / (local.z * tanHalf * aspect());
+    ny = local.y / (local.z * tanHalf);
+  }
+  return {(nx + 1.0f) * 0.5f * static_cast<float>(pixelWidth()), (ny + 1.0f) * 0.5f * static_cast<float>(pixelHeight()),
+          local.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+  const Transform* t = transform();
+  const float nx = screen.x / static_cast<float>(pixelWidth()) * 2.0f - 1.0f;
+  const float ny = screen.y / static_cast<float>(pixelHeight()) * 2.0f - 1.0f;
+  Vector3 local;
+  if (orthographic_) {
+    local = {nx * orthographicSize_ * aspect(), ny * orthographicSize_, screen.z};
+  } else {
+    const float tanHalf = std::tan(fieldOfView_ * Mathf::Deg2Rad * 0.5f);
+    local = {nx * screen.z * tanHalf * aspect(), ny * screen.z * tanHalf, screen.z};
+  }
+  return t->position() + t->rotation() * local;
+}
+
+Camera* Camera::main() {
+  Prune();
+  for (const auto& h : Enabled()) {
+    Camera* c = h.get();
+    if (c->isActiveAndEnabled() && c->gameObject()->CompareTag(MainCameraTag)) return c;
+  }
+  return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  Prune();
+  std::vector<Camera*> out;
+  for (const auto& h : Enabled()) {
+    if (h->isActiveAndEnabled()) out.push_back(h.get());
+  }
+  return out;
+}
+
+void Camera::OnEnable() {
+  Prune();
+  auto& list = Enabled();
+  if (std::find(list.begin(), list.end(), Handle<Camera>(this)) == list.end()) list.emplace_back(this);
+}
+
+void Camera::OnDisable() {
+  auto& list = Enabled();
+  list.erase(std::remove(list.begin(), list.end(), Handle<Camera>(this)), list.end());
+  Prune();
+}
+
+void Camera::ResetForTests() { Enabled().clear(); }
+
+}  // namespace engine

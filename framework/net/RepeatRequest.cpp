@@ -1,0 +1,92 @@
+#include "framework/net/RepeatRequest.h"
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace morvane::Framework::Http {
+namespace {
+std::atomic<int64_t> repeats{0};
+}
+
+std::shared_ptr<RepeatRequest> RepeatRequest::Send(Options options, Success onSuccess, Failure onFailure) {
+  std::shared_ptr<RepeatRequest> self(new RepeatRequest(std::move(options), std::move(onSuccess), std::move(onFailure)));
+  self->SendAttempt();
+  return self;
+}
+
+RepeatRequest::RepeatRequest(Options options, Success onSuccess, Failure onFailure)
+    : options_(std::move(options)), onSuccess_(std::move(onSuccess)), onFailure_(std::move(onFailure)) {}
+
+RepeatRequest::~RepeatRequest() { Dispose(); }
+
+uint64_t RepeatRequest::downloadedBytes() const { return request_ ? request_->downloadedBytes() : 0; }
+
+void RepeatRequest::Dispose() {
+  disposed_ = true;
+  if (request_) request_->Dispose();
+  request_.reset();
+  // What a failed attempt left behind is of no use to anyone.
+  if (!options_.target.empty() && !succeeded_) {
+    std::error_code ec;
+    fs::remove(TempPath(), ec);
+  }
+}
+
+int64_t RepeatRequest::Repeats() { return repeats.load(); }
+void RepeatRequest::ResetForTests() { repeats.store(0); }
+
+void RepeatRequest::SendAttempt() {
+  if (disposed_) return;
+  ++attempts_;
+  std::shared_ptr<engine::WebRequest> request;
+  if (options_.target.empty()) {
+    request = engine::WebRequest::Get(options_.url);
+  } else {
+    const fs::path tmp(TempPath());
+    std::error_code ec;
+    if (tmp.has_parent_path()) fs::create_directories(tmp.parent_path(), ec);
+    request = engine::WebRequest::GetFile(options_.url, tmp.string());
+    if (auto* file = request->handlerAs<engine::DownloadHandlerFile>()) file->removeFileOnAbort = true;
+  }
+  request->timeout = options_.timeout;
+  request_ = request;
+  std::weak_ptr<RepeatRequest> weak = weak_from_this();
+  std::weak_ptr<engine::WebRequest> sent = request;
+  request->SendWebRequest()->AddCompleted([weak, sent](engine::AsyncOperation&) {
+    auto self = weak.lock();
+    auto req = sent.lock();
+    if (self && req) self->OnDone(req);
+  });
+}
+
+void RepeatRequest::OnDone(const std::shared_ptr<engine::WebRequest>& request) {
+  if (disposed_ || request != request_) return;
+  bool ok = request->result() == engine::WebRequestResult::Success;
+  if (ok && !options_.target.empty()) {
+    // The file handler is closed once the transfer has ended; one rename replaces the target.
+    std::error_code ec;
+    fs::rename(TempPath(), options_.target, ec);
+    if (ec) {
+      engine::Log::Error("cannot move " + TempPath() + " to " + options_.target + ": " + ec.message());
+      ok = false;
+    }
+  }
+  if (ok) {
+    succeeded_ = true;
+    if (onSuccess_) onSuccess_(*request);
+    return;
+  }
+  if (onFailure_) onFailure_(*request);
+  if (disposed_) return;  // the failure handler may have stopped it
+  request->Dispose();
+  repeats.fetch_add(1);
+  SendAttempt();
+}
+
+}  // namespace morvane::Framework::Http

@@ -1,0 +1,73 @@
+#pragma once
+// A GET that is made again at once, for as long as it takes, until it succeeds: the way the
+// start-up fetches what it cannot go on without (asset lists, basis files, the language file).
+// Each attempt is a new engine web request; a failed one is released and the next is sent from
+// its completion, on the main thread, so a server that fails instantly costs one attempt per
+// frame and never a busy loop. Every repeat of every such request goes through here, so tests
+// can count them.
+//
+// With a file target the body goes to "<target>.tmp" (its folder made first), which is renamed
+// over the target in one step once the whole body has arrived; the target is at every moment
+// either the old file or the complete new one. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/net/WebRequest.h"
+
+namespace morvane::Framework::Http {
+
+class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
+ public:
+  struct Options {
+    std::string url;
+    std::string target;  // non-empty: the body is stored in this file; empty: kept in memory
+    int timeout = 0;     // seconds per attempt; 0 waits as long as it takes
+  };
+  // Success: the request that succeeded (for a file target, the file is already in place).
+  using Success = std::function<void(engine::WebRequest& request)>;
+  // Each failed attempt, before the next is sent (for logging).
+  using Failure = std::function<void(engine::WebRequest& request)>;
+
+  // Sends the first attempt. The caller keeps the returned object: once it is gone, a pending
+  // attempt is dropped and no handler runs.
+  static std::shared_ptr<RepeatRequest> Send(Options options, Success onSuccess, Failure onFailure = {});
+
+  ~RepeatRequest();
+  RepeatRequest(const RepeatRequest&) = delete;
+  RepeatRequest& operator=(const RepeatRequest&) = delete;
+
+  const std::string& url() const { return options_.url; }
+  const std::string& target() const { return options_.target; }
+  bool succeeded() const { return succeeded_; }
+  bool disposed() const { return disposed_; }
+  int32_t attempts() const { return attempts_; }
+  // Body bytes of the current (or the successful) attempt; any thread.
+  uint64_t downloadedBytes() const;
+  // The current attempt, or null after Dispose.
+  std::shared_ptr<engine::WebRequest> request() const { return request_; }
+
+  // Stops: a running attempt is aborted and joined, no handler runs afterwards.
+  void Dispose();
+
+  // Repeats made so far by every request of the process (attempts after a failure).
+  static int64_t Repeats();
+  static void ResetForTests();
+
+ private:
+  RepeatRequest(Options options, Success onSuccess, Failure onFailure);
+  void SendAttempt();
+  void OnDone(const std::shared_ptr<engine::WebRequest>& request);
+  std::string TempPath() const { return options_.target + ".tmp"; }
+
+  Options options_;
+  Success onSuccess_;
+  Failure onFailure_;
+  std::shared_ptr<engine::WebRequest> request_;
+  int32_t attempts_ = 0;
+  bool succeeded_ = false;
+  bool disposed_ = false;
+};
+
+}  // namespace morvane::Framework::Http

@@ -1,0 +1,105 @@
+#include "framework/net/RepeatRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Player.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/StepFrames.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestBytes.h"
+#include "tests/support/WaitFor.h"
+
+using morvane::Framework::Http::RepeatRequest;
+using morvane::test::LoopbackServer;
+using morvane::test::ServeRule;
+using morvane::test::TempDir;
+using morvane::test::TestBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RepeatRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Player::Reset();
+    RepeatRequest::ResetForTests();
+  }
+  void TearDown() override { engine::Player::Reset(); }
+
+  bool Step(const std::shared_ptr<RepeatRequest>& r) {
+    return morvane::test::StepFramesUntil([&] { return r->succeeded(); });
+  }
+
+  TempDir served;
+  TempDir local;
+  LoopbackServer server{served.path()};
+};
+
+TEST_F(RepeatRequestTest, FailuresAndCutBodiesAreRepeatedUntilTheWholeFileReplacesTheTarget) {
+  const auto body = TestBytes(200000, 3);
+  served.Write("a/list.txt", body);
+  ServeRule rule;
+  rule.failFirst = 2;
+  server.SetRule("/a/list.txt", rule);
+  // The old copy stays readable until the new one is complete.
+  local.Write("rec/list.txt", "old");
+  int failures = 0;
+  int successes = 0;
+  auto r = RepeatRequest::Send({server.BaseUrl() + "/a/list.txt", (local / "rec/list.txt").string()},
+                               [&](engine::WebRequest&) { ++successes; },
+                               [&](engine::WebRequest&) {
+                                 ++failures;
+                                 EXPECT_EQ(local.Read("rec/list.txt"), "old");
+                                 if (failures == 2) {
+                                   ServeRule cut;
+                                   cut.cutAfter = 1000;
+                                   cut.failFirst = 0;
+                                   server.SetRule("/a/list.txt", cut);
+                                 }
+                                 if (failures == 3) server.ClearRules();
+                               });
+  ASSERT_TRUE(Step(r));
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(r->attempts(), 4);
+  EXPECT_EQ(RepeatRequest::Repeats(), 3);
+  EXPECT_EQ(local.Read("rec/list.txt"), body);
+  EXPECT_FALSE(fs::exists(local / "rec/list.txt.tmp"));
+  EXPECT_EQ(server.RequestsFor("/a/list.txt"), 4);
+}
+
+TEST_F(RepeatRequestTest, MissingFoldersAreMadeAndTextStaysInMemoryWithoutATarget) {
+  served.Write("t.txt", "hello");
+  auto toFile = RepeatRequest::Send({server.BaseUrl() + "/t.txt", (local / "x/y/t.txt").string()}, {});
+  std::string text;
+  auto inMemory =
+      RepeatRequest::Send({server.BaseUrl() + "/t.txt", {}, 5}, [&](engine::WebRequest& w) { text = w.text(); });
+  ASSERT_TRUE(Step(toFile));
+  ASSERT_TRUE(Step(inMemory));
+  EXPECT_EQ(local.Read("x/y/t.txt"), "hello");
+  EXPECT_EQ(text, "hello");
+  EXPECT_EQ(RepeatRequest::Repeats(), 0);
+}
+
+TEST_F(RepeatRequestTest, DisposeStopsTheRepeatsAndLeavesNoTemporaryFile) {
+  served.Write("slow.bin", TestBytes(100000, 5));
+  ServeRule rule;
+  rule.holdAfter = 500;
+  server.SetRule("/slow.bin", rule);
+  int calls = 0;
+  auto r = RepeatRequest::Send({server.BaseUrl() + "/slow.bin", (local / "slow.bin").string()},
+                               [&](engine::WebRequest&) { ++calls; }, [&](engine::WebRequest&) { ++calls; });
+  ASSERT_TRUE(morvane::test::WaitFor([&] { return server.HeldNow() == 1; }));
+  r->Dispose();
+  server.ReleaseHeld();
+  engine::Player::RunFrames(5);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(fs::exists(local / "slow.bin"));
+  EXPECT_FALSE(fs::exists(local / "slow.bin.tmp"));
+}
+
+}  // namespace
