@@ -21,6 +21,7 @@
 #include "framework/device/JavaTool.h"
 #include "framework/io/SafePath.h"
 #include "framework/settings/LocalSetting.h"
+#include "startup/lua/LuaFileLoader.h"
 
 namespace Game {
 namespace {
@@ -173,6 +174,11 @@ void LocalLoader::LoadBuildInIni() {
   } else if (auto bytes = JavaTool::ReadFile(path)) {
     buildin->LoadData(std::span<const uint8_t>(*bytes));
   }
+}
+
+void LocalLoader::ClearLuaTemplate() {
+  auto& loader = LuaFileLoader::Instance();
+  if (loader.bundle) loader.bundle->ReleaseTmp();
 }
 
 bool LocalLoader::AddTexture(const std::string& name, engine::Texture* tex) {
