@@ -1,6 +1,7 @@
 // Any byte string either is refused as a bundle or loads; every asset of a loaded bundle can
 // then be asked for, instantiated and unloaded without reading out of bounds.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/content/AssetBundle.h"
@@ -23,5 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bundle->Unload(true);
   }
   engine::Object::ProcessPendingDestroys();
+  // Unloading with objects leaves nothing behind.
+  if (engine::Object::LiveObjectCount() != 0) std::abort();
   return 0;
 }

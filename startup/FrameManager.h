@@ -16,8 +16,7 @@
 
 namespace morvane::Framework {
 
-// Shares itself so that the scripts' StateChanged function can be handed the module.
-class FrameManager : public ZFBase, public std::enable_shared_from_this<FrameManager> {
+class FrameManager : public ZFBase {
  public:
   static constexpr uint32_t MinFrames = 30;
   static constexpr uint32_t MaxFrames = 180;

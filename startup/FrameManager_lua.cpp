@@ -1,3 +1,5 @@
+#include "engine/lua/ScriptCallback.h"
+#include "framework/Framework_lua.h"
 #include "startup/FrameManager.h"
 #include "startup/Startup_lua.h"
 
@@ -6,9 +8,9 @@ namespace morvane::Framework {
 using engine::lua::LuaFunction;
 
 void OpenFrameManager(engine::lua::LuaState& state) {
-  // Scripts reach the module through the module host; a fuller binding of the host opened
-  // earlier is kept.
-  if (!engine::lua::detail::FindClass(state.L(), typeid(ZFBase))) state.Class<ZFBase>("morvane.Framework.ZFBase");
+  // Scripts reach the module through the module host.
+  OpenZFBase(state);
+  if (state.Binds<FrameManager>("StateChanged")) return;  // opened already
   state.Class<FrameManager, ZFBase>("morvane.Framework.FrameManager")
       .Property(
           "StateChanged", [](FrameManager& m) { return m.StateChanged; },
@@ -17,8 +19,11 @@ void OpenFrameManager(engine::lua::LuaState& state) {
               m.StateChanged = nullptr;
               return;
             }
-            // An error of the script reaches the module host, which logs it and goes on.
-            m.StateChanged = [fn = std::move(fn)](FrameManager& self) { fn.Call<void>(&self); };
+            // An error of the script reaches the module host, which logs it and goes on. The
+            // module host's sub-thread may free the module last: the function is released on
+            // the main thread.
+            auto held = engine::lua::ReleasedOnMainThread(std::move(fn));
+            m.StateChanged = [held](FrameManager& self) { held->Call<void>(&self); };
           })
       .ReadOnly("CurrentFPS", &FrameManager::CurrentFPS)
       .ReadOnly("AverageFPS", &FrameManager::AverageFPS)

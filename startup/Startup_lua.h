@@ -1,6 +1,8 @@
 #pragma once
-// Script bindings of the start-up parts whose members the scripts reach directly: the frame
-// statistics module and the SDK bridge.
+// Script bindings of the start-up parts whose members the scripts reach directly (the frame
+// statistics module and the SDK bridge), and the installation of every layer's bindings: this
+// layer is the top one, so it opens them all as one opener of the script runtime's client, and
+// every new main state is bound before "Main.lua" runs.
 #include "engine/lua/LuaState.h"
 
 namespace morvane::Framework {
@@ -10,3 +12,9 @@ void OpenFrameManager(engine::lua::LuaState& state);
 namespace Game {
 void OpenSDKTool(engine::lua::LuaState& state);
 }  // namespace Game
+
+// Every layer's bindings, lowest layer first.
+void OpenScriptBindings(engine::lua::LuaState& state);
+// Adds OpenScriptBindings as an opener of the client; a second call replaces the first one's
+// opener, so the bindings are never opened twice. Returns the opener's id.
+int InstallScriptBindings();

@@ -10,6 +10,7 @@
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
 #include "startup/FrameManager.h"
+#include "startup/lua/LuaFileLoader.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void ZFRuntime::Awake() {
 void ZFRuntime::Start() {
   if (!IsInstance()) return;
   auto& hooks = Hooks();
-  Invoke(hooks.setUsePersistentFile, setting.UsePersistentCode);
+  LuaFileLoader::UsePersistentFile = setting.UsePersistentCode;
   Invoke(hooks.sceneManagerReg);
   Invoke(hooks.addRenderModule);
   morvane::Framework::ZFBase::AddModule<morvane::Framework::FrameManager>();

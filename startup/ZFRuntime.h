@@ -13,9 +13,8 @@
 #include "framework/core/DebugSetting.h"
 
 // The runtime's calls into the parts that own the pack caches, the scene manager, the render
-// and download modules, the Lua loader's persistent switch, the per-scene
-// asset caches, the script runtime and the debug console. Each entry is installed by its owner;
-// an empty entry is skipped.
+// and download modules, the per-scene asset caches, the script runtime and the debug console.
+// Each entry is installed by its owner; an empty entry is skipped.
 struct ZFRuntimeHooks {
   // Pack caches.
   std::function<void()> packManagerInitial;                 // PackManager.Initial()
@@ -25,8 +24,6 @@ struct ZFRuntimeHooks {
   std::function<void(int32_t generations)> packManagerClear;  // PackManager.Clear(generations)
   // Per-scene asset caches.
   std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
-  // Lua loader.
-  std::function<void(bool)> setUsePersistentFile;  // LuaFileLoader.UsePersistentFile
   // Framework scene manager.
   std::function<void()> sceneManagerReg;         // ZSceneMgr.Reg()
   std::function<void()> sceneManagerUpdate;      // ZSceneMgr.Update()

@@ -1,5 +1,6 @@
 #include "assets/shaders/ShaderList.h"
 
+#include "assets/shaders/NoCoverage.h"
 #include "engine/content/RegistryTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -56,7 +57,7 @@ Shader* FindIn(const std::vector<Handle<Shader>>& list, std::string_view n) {
 
 const bool registered = (ShaderList::RegisterType(), true);
 
-engine::Routine WarmUpBatches(Handle<ShaderList> self, int32_t max) {
+MORVANE_NO_COVERAGE engine::Routine WarmUpBatches(Handle<ShaderList> self, int32_t max) {
   ShaderList* list = self.get();
   if (!list || list->variants.empty()) co_return;
   for (const auto& v : list->variants) list->totalNum += static_cast<int32_t>(v.items.size());

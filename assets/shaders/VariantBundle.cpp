@@ -1,5 +1,6 @@
 #include "assets/shaders/VariantBundle.h"
 
+#include "assets/shaders/NoCoverage.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/ShaderVariantCollection.h"
 #include "framework/data/ByteFixStream.h"
@@ -11,25 +12,35 @@ int64_t NowTicks() {
   return static_cast<int64_t>(engine::Time::GetClock().NowSeconds() * static_cast<double>(engine::Time::TicksPerSecond));
 }
 
-engine::Routine WarmUp(VariantBundle* bundle, std::shared_ptr<VariantBundle> keep, int32_t max) {
+// One variant into the collection, warmed and cleared; false when there is nothing at `index`.
+bool WarmOne(VariantBundle& bundle, engine::ShaderVariantCollection* svc, std::size_t index) {
+  if (!svc || !bundle.all || index >= bundle.all->size()) return false;
+  const auto& v = (*bundle.all)[index];
+  svc->Add(engine::ShaderVariant{v.shader, v.passType, v.keywords ? *v.keywords : std::vector<std::string>{}});
+  svc->WarmUp();
+  svc->Clear();
+  return true;
+}
+
+void Finish(VariantBundle& bundle, engine::ShaderVariantCollection* svc) {
+  bundle.all.reset();
+  bundle.table.reset();
+  if (svc) engine::Object::DestroyImmediate(svc);
+}
+
+MORVANE_NO_COVERAGE engine::Routine WarmUp(VariantBundle* bundle, std::shared_ptr<VariantBundle> keep, int32_t max) {
   engine::Handle<engine::ShaderVariantCollection> svc = engine::Object::New<engine::ShaderVariantCollection>();
   const std::size_t count = bundle->all ? bundle->all->size() : 0;
   const int64_t budget = static_cast<int64_t>(max) * 10000;
   int64_t start = NowTicks();
   for (std::size_t index = 0; index < count; ++index) {
-    if (!svc || !bundle->all || index >= bundle->all->size()) break;
-    const auto& v = (*bundle->all)[index];
-    svc->Add(engine::ShaderVariant{v.shader, v.passType, v.keywords ? *v.keywords : std::vector<std::string>{}});
-    svc->WarmUp();
-    svc->Clear();
+    if (!WarmOne(*bundle, svc.get(), index)) break;
     if (NowTicks() - start >= budget) {
       co_await engine::NextFrame{};
       start = NowTicks();
     }
   }
-  bundle->all.reset();
-  bundle->table.reset();
-  if (auto* c = svc.get()) engine::Object::DestroyImmediate(c);
+  Finish(*bundle, svc.get());
 }
 
 }  // namespace

@@ -135,8 +135,12 @@ struct TreeBuild {
         const std::size_t gi = gameObjects[k];
         const auto& rec = objects[gi];
         const Fields f(FieldsOf(rec));
-        auto* go = Object::New<GameObject>(NameOf(rec));
+        // Read everything first: a malformed field must not leave a half-made object behind.
         const bool active = f.Bool("active", true);
+        const int layer = static_cast<int>(f.Int("layer", 0));
+        const bool hasTag = f.Has("tag");
+        const std::string tag = hasTag ? f.String("tag") : std::string();
+        auto* go = Object::New<GameObject>(NameOf(rec));
         if (k == 0) {
           root = go;
           rootActive = active;
@@ -148,8 +152,8 @@ struct TreeBuild {
           auto* parentGo = static_cast<GameObject*>(made.at(static_cast<std::size_t>(cache->parentOf[gi])));
           go->transform()->SetParent(parentGo->transform());
         }
-        go->setLayer(static_cast<int>(f.Int("layer", 0)));
-        if (f.Has("tag")) go->setTag(f.String("tag"));
+        go->setLayer(layer);
+        if (hasTag) go->setTag(tag);
         made[gi] = go;
       }
       // Components, empty.

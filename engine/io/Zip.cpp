@@ -59,7 +59,7 @@ std::vector<std::string> EntryNames(std::span<const uint8_t> archive) {
   return names;
 }
 
-std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index) {
+std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index, uint64_t maxSize) {
   Archive a;
   Open(archive, a);
   const zip_int64_t n = zip_get_num_entries(a.z, 0);
@@ -68,6 +68,7 @@ std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index) 
   zip_stat_init(&st);
   if (zip_stat_index(a.z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     throw ZipError("zip: cannot read the entry's size");
+  if (st.size > maxSize) throw ZipError("zip: the entry is larger than " + std::to_string(maxSize) + " bytes");
   zip_file_t* f = zip_fopen_index(a.z, static_cast<zip_uint64_t>(index), 0);
   if (!f) throw ZipError(std::string("zip: cannot open the entry: ") + zip_strerror(a.z));
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(f, &zip_fclose);
@@ -80,6 +81,8 @@ std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index) 
     const zip_int64_t got = zip_fread(file.get(), buf, sizeof buf);
     if (got < 0) throw ZipError(std::string("zip: damaged entry: ") + zip_file_strerror(file.get()));
     if (got == 0) break;
+    if (static_cast<uint64_t>(got) > maxSize - out.size())
+      throw ZipError("zip: the entry is larger than " + std::to_string(maxSize) + " bytes");
     out.insert(out.end(), buf, buf + got);
   }
   if (out.size() != st.size) throw ZipError("zip: the entry is not as long as the archive says");

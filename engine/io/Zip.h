@@ -24,8 +24,9 @@ struct Entry {
 std::vector<std::string> EntryNames(std::span<const uint8_t> archive);
 // Entries of an archive: its number of entries.
 int64_t EntryCount(std::span<const uint8_t> archive);
-// The whole content of entry `index` (archive order).
-std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index);
+// The whole content of entry `index` (archive order). An entry that says or turns out to be
+// longer than maxSize raises, before more than maxSize bytes are held.
+std::vector<uint8_t> ReadEntry(std::span<const uint8_t> archive, int64_t index, uint64_t maxSize = UINT64_MAX);
 
 // An archive holding the entries in order (deflated), as bytes.
 std::vector<uint8_t> Write(const std::vector<Entry>& entries);

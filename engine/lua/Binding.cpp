@@ -523,6 +523,8 @@ void AddFunction(lua_State* L, std::string_view name, Overload form) {
   slot->forms.push_back(std::move(form));
 }
 
+void StoreGlobal(lua_State* L, std::string_view name) { SetPath(L, name); }
+
 int PushTraceback(lua_State* L) {
   lua_pushcfunction(L, [](lua_State* l) -> int {
     // {message, traceback}: kept apart so the log can show them as its message and trace.
@@ -565,6 +567,23 @@ void LogScriptError(const std::exception& e) {
 }
 
 }  // namespace detail
+
+TypeArg Stack<TypeArg>::Get(lua_State* L, int idx) {
+  idx = lua_absindex(L, idx);
+  if (lua_type(L, idx) == LUA_TSTRING) return TypeArg{Stack<std::string>::Get(L, idx)};
+  if (lua_type(L, idx) == LUA_TTABLE) {
+    for (const detail::ClassInfo* cls : LuaState::From(L).classes().all) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, cls->classTable);
+      bool same = lua_rawequal(L, -1, idx) != 0;
+      lua_pop(L, 1);
+      if (same) {
+        size_t dot = cls->name.rfind('.');
+        return TypeArg{dot == std::string::npos ? cls->name : cls->name.substr(dot + 1)};
+      }
+    }
+  }
+  throw detail::ArgError(idx, "class or class name expected, got " + detail::TypeNameAt(L, idx));
+}
 
 // ---- references
 

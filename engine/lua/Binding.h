@@ -348,8 +348,22 @@ void AddMethod(lua_State* L, ClassInfo& cls, std::string_view name, Overload for
 void AddStatic(lua_State* L, ClassInfo& cls, std::string_view name, Overload form);
 void AddProperty(ClassInfo& cls, std::string_view name, Overload get, std::optional<Overload> set, bool isStatic);
 void AddFunction(lua_State* L, std::string_view name, Overload form);
+// Pops the value on top of the stack into a global name ("a.b.c" nests it in tables).
+void StoreGlobal(lua_State* L, std::string_view name);
 
 }  // namespace detail
+
+// A type where a C++ operation takes one (a lookup by type): scripts pass the table of a bound
+// class, read as the class's simple name (its script name after the last dot), or the name
+// itself as a string.
+struct TypeArg {
+  std::string name;
+};
+template <>
+struct Stack<TypeArg> : ValueStack {
+  static void Push(lua_State* L, const TypeArg& t) { lua_pushlstring(L, t.name.data(), t.name.size()); }
+  static TypeArg Get(lua_State* L, int idx);
+};
 
 // Builds the script side of one class: state.Class<T, Base>("Name").Method(...).Property(...).
 template <class T>

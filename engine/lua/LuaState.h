@@ -5,12 +5,14 @@
 // Scripts load chunks only through the resource loader (require, dofile, loadfile), only as text:
 // Lua does not verify binary chunks, so a damaged or hostile one could take the process down. No
 // native modules are loaded.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/lua/Binding.h"
 
@@ -61,6 +63,29 @@ class LuaState {
       base = typeid(Base);
     }
     return ClassBuilder<T>(L_, detail::DefineClass(L_, name, typeid(T), base, toBase));
+  }
+
+  // Whether class T is bound with a member of that name (method, static or property), so that a
+  // binding opened by several parts can add itself once.
+  template <class T>
+  bool Binds(std::string_view member) const {
+    auto it = classes_.byType.find(typeid(T));
+    if (it == classes_.byType.end()) return false;
+    const detail::ClassInfo& cls = *it->second;
+    const std::string key(member);
+    return cls.methods.count(key) || cls.statics.count(key) || cls.properties.count(key) ||
+           cls.staticProperties.count(key);
+  }
+
+  // The script side of an enum: a table of its named values under a global name ("a.b.Name"
+  // nests it).
+  void Enum(std::string_view name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    lua_createtable(L_, 0, static_cast<int>(values.size()));
+    for (const auto& [key, value] : values) {
+      lua_pushinteger(L_, value);
+      lua_setfield(L_, -2, key);
+    }
+    detail::StoreGlobal(L_, name);
   }
 
   // Garbage collection, for tests and for the client's idle frames.

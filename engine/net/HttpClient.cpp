@@ -124,15 +124,33 @@ std::optional<HttpEndpoint> HttpEndpoint::Parse(std::string_view text) {
   return e;
 }
 
+namespace {
+// IPv6 addresses go in brackets in URLs and Host headers. Built by appending: GCC 12 warns
+// falsely about prepending to a temporary string.
+std::string UrlHost(const std::string& host) {
+  if (host.find(':') == std::string::npos) return host;
+  std::string h;
+  h.reserve(host.size() + 2);
+  h.push_back('[');
+  h.append(host);
+  h.push_back(']');
+  return h;
+}
+}  // namespace
+
 std::string HttpEndpoint::HostHeader() const {
-  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  if (port != DefaultPort()) h += ":" + std::to_string(port);
+  std::string h = UrlHost(host);
+  if (port != DefaultPort()) {
+    h.push_back(':');
+    h.append(std::to_string(port));
+  }
   return h;
 }
 
 std::string HttpEndpoint::Origin() const {
-  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  return scheme + "://" + h + ":" + std::to_string(port);
+  std::string o = scheme;
+  o.append("://").append(UrlHost(host)).append(":").append(std::to_string(port));
+  return o;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,7 +475,7 @@ bool HttpClient::Connect(std::chrono::milliseconds timeout) {
                               ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr)
                               : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
       ::inet_ntop(ai->ai_family, where, text, sizeof text);
-      address = ai->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text);
+      address = UrlHost(text);
     } else {
       failure = std::strerror(errno);
       ::close(s);

@@ -1,14 +1,16 @@
 #pragma once
 // The base of asynchronous missions: a state the runner advances (0 idle, 1 running, 2 ended),
 // a free label, a progress and the callback the runner makes when the mission has ended.
+// Missions live in a std::shared_ptr and know it, so a callback can hand one on by reference.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace morvane::Framework {
 
-class IMission {
+class IMission : public std::enable_shared_from_this<IMission> {
  public:
   IMission() = default;
   virtual ~IMission() = default;

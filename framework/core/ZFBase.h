@@ -5,9 +5,10 @@
 // returns normally), Update, LateUpdate and, on an optional sub-thread, SubUpdate at most once
 // per main frame.
 //
-// Modules are held by shared ownership. The per-frame snapshot and the sub-thread's own copy of
-// it keep a released module alive until no pass can reach it any more, so a sub pass that is
-// still running while the main thread releases a module never touches freed memory.
+// Modules are held by shared ownership, and know it, so scripts can be handed one by reference.
+// The per-frame snapshot and the sub-thread's own copy of it keep a released module alive until
+// no pass can reach it any more, so a sub pass that is still running while the main thread
+// releases a module never touches freed memory.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -20,7 +21,7 @@
 
 namespace morvane::Framework {
 
-class ZFBase {
+class ZFBase : public std::enable_shared_from_this<ZFBase> {
  public:
   // The size of the per-frame snapshot: with more registered modules UpdateAll fails.
   static constexpr int32_t MaxModules = 64;

@@ -16,6 +16,7 @@
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
 #include "startup/ZFRuntime.h"
+#include "startup/lua/LuaFileLoader.h"
 
 using morvane::Framework::ZFBase;
 using morvane::Utils::MissionTask;
@@ -60,7 +61,6 @@ class FrameworkRuntime : public ::testing::Test {
     h.raiseCacheId = [] { Note("CacheID+1"); };
     h.packManagerClear = [](int32_t n) { Note("packs.Clear " + std::to_string(n)); };
     h.unloadSceneCache = [](int32_t n) { Note("sceneAssets.UnloadCache " + std::to_string(n)); };
-    h.setUsePersistentFile = [](bool on) { Note(std::string("lua.UsePersistentFile ") + (on ? "on" : "off")); };
     h.sceneManagerReg = [] { Note("scene.Reg"); };
     h.sceneManagerUpdate = [] { Note("scene.Update"); };
     h.sceneManagerLateUpdate = [] { Note("scene.LateUpdate"); };
@@ -96,6 +96,7 @@ class FrameworkRuntime : public ::testing::Test {
     AssetsAction::ResetForTests();
     MissionTask::ResetForTests();
     ZFRuntime::ResetForTests();
+    LuaFileLoader::ResetForTests();
     MacroDefinition::Reset();
     engine::Log::Reset();
     Journal().clear();
@@ -123,7 +124,8 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   MissionTask::WaitUntil([](int32_t) { return Note("wait.Poll"), false; }, 0, nullptr, 0);
 
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"lua.UsePersistentFile on", "scene.Reg", "add.ZRenderModule", "add.FrameManager",
+  EXPECT_TRUE(LuaFileLoader::UsePersistentFile);
+  EXPECT_EQ(Take(), (Lines{"scene.Reg", "add.ZRenderModule", "add.FrameManager",
                            "add.HttpManager", "scene.activeSceneChanged",
                            // the frame
                            "scene.Update", "module.Update", "step.Update", "wait.Poll",

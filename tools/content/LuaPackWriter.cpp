@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/io/Zip.h"
+
 namespace morvane::tools {
 namespace {
 
@@ -63,6 +65,12 @@ void WriteLuaPackFile(const std::filesystem::path& path, const std::vector<LuaPa
     }
   }
   std::filesystem::rename(tmp, path);
+}
+
+std::string WriteLuaTemplate(const std::vector<LuaPackEntry>& entries, const std::string& entryName) {
+  const std::string pack = WriteLuaPack(entries);
+  std::vector<uint8_t> zip = engine::zip::Write({{entryName, std::vector<uint8_t>(pack.begin(), pack.end())}});
+  return std::string(zip.begin(), zip.end());
 }
 
 }  // namespace morvane::tools

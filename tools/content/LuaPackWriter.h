@@ -21,4 +21,7 @@ std::string WriteLuaPack(const std::vector<LuaPackEntry>& entries);
 // Writes the pack to path whole: a temporary file beside it, flushed, then renamed over it.
 void WriteLuaPackFile(const std::filesystem::path& path, const std::vector<LuaPackEntry>& entries);
 
+// A Lua template: a zip archive whose one entry, `entryName`, is the pack of the entries.
+std::string WriteLuaTemplate(const std::vector<LuaPackEntry>& entries, const std::string& entryName = "template.bytes");
+
 }  // namespace morvane::tools

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -122,6 +123,24 @@ TEST_F(AssetsVersionControlTest, LoadingTheListFile) {
   const std::string bom = "\xEF\xBB\xBF[c]\nk=v_3,1\n";
   AVC::LoadNetVersion(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bom.data()), bom.size()));
   EXPECT_EQ(AVC::GetRealName("c/k"), "c/v_3");
+}
+
+TEST_F(AssetsVersionControlTest, BuiltInListFromTheStreamingFolder) {
+  AVC::LoadBuildInAssetsVersion();
+  EXPECT_EQ(AVC::BuildInAssets, nullptr);  // no list: nothing counts as built in
+  EXPECT_FALSE(AVC::ExsistBuildInValue("basis/a"));
+  engine::Application::State().streamingAssetsPath = LocalSetting::streamPath;
+  dir_.Write("streaming/android/assets.txt", "basis/a,txt/b\n,role/c");
+  AVC::LoadBuildInAssetsVersion();
+  ASSERT_NE(AVC::BuildInAssets, nullptr);
+  EXPECT_TRUE(AVC::ExsistBuildInValue("basis/a"));
+  EXPECT_TRUE(AVC::ExsistBuildInValue("txt/b\n"));  // nothing is trimmed
+  EXPECT_FALSE(AVC::ExsistBuildInValue("txt/b"));
+  EXPECT_TRUE(AVC::ExsistBuildInValue("role/c"));
+  // A later start without the file keeps the list it has.
+  std::filesystem::remove(dir_ / "streaming/android/assets.txt");
+  AVC::LoadBuildInAssetsVersion();
+  EXPECT_TRUE(AVC::ExsistBuildInValue("role/c"));
 }
 
 TEST_F(AssetsVersionControlTest, GuidQuerySkipsUiAndImageSections) {

@@ -42,4 +42,12 @@ TEST(ZipTest, DamagedArchivesRaiseInsteadOfGivingAWrongBody) {
   }
 }
 
+TEST(ZipTest, AnEntryLargerThanTheCallerAllowsRaises) {
+  const std::vector<uint8_t> zeros(1 << 20, 0);  // deflates to a few kilobytes
+  const auto archive = Write({{"bomb", zeros}});
+  EXPECT_LT(archive.size(), zeros.size() / 100);
+  EXPECT_THROW(ReadEntry(archive, 0, zeros.size() - 1), ZipError);
+  EXPECT_EQ(ReadEntry(archive, 0, zeros.size()).size(), zeros.size());
+}
+
 }  // namespace

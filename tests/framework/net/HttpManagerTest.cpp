@@ -30,6 +30,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// "stem<i>.bin", built by appending (GCC 12 warns falsely about prepending to a temporary).
+std::string Numbered(const char* stem, int i) {
+  std::string name(stem);
+  name.append(std::to_string(i)).append(".bin");
+  return name;
+}
+
 int CountErrors(const std::string& fragment) {
   int n = 0;
   for (const auto& m : engine::Log::Messages(engine::LogType::Error)) n += m.find(fragment) != std::string::npos;
@@ -103,8 +110,8 @@ TEST_F(HttpManagerTest, FiftyFilesArriveWholeThroughTheModuleHost) {
   int mainCalls = 0;
   std::vector<int> workerFrame(kFiles, -1), mainFrame(kFiles, -1);
   for (int i = 0; i < kFiles; ++i) {
-    bodies.push_back(Serve("f" + std::to_string(i) + ".bin", 20000 + 997 * i, i));
-    auto d = manager->Download(local.str() + "/set", "f" + std::to_string(i) + ".bin", "f" + std::to_string(i) + ".bin",
+    bodies.push_back(Serve(Numbered("f", i), 20000 + 997 * i, i));
+    auto d = manager->Download(local.str() + "/set", Numbered("f", i), Numbered("f", i),
                                [&, i](IMission& m) {
                                  EXPECT_EQ(std::this_thread::get_id(), mainThread);
                                  EXPECT_EQ(static_cast<HttpDownloader&>(m).code.load(), 200);
@@ -124,7 +131,7 @@ TEST_F(HttpManagerTest, FiftyFilesArriveWholeThroughTheModuleHost) {
   EXPECT_EQ(workerCalls.load(), kFiles);
   EXPECT_EQ(offMainWorker.load(), kFiles);
   for (int i = 0; i < kFiles; ++i) {
-    EXPECT_EQ(local.Read("set/f" + std::to_string(i) + ".bin"), bodies[i]) << i;
+    EXPECT_EQ(local.Read(Numbered("set/f", i)), bodies[i]) << i;
     // A worker that finishes after the frame counter moved but before the manager's update in
     // that frame is handed over in the same frame number; never earlier.
     EXPECT_GE(mainFrame[i], workerFrame[i]) << "the main-thread callback never precedes the worker's end";
@@ -211,11 +218,11 @@ TEST_F(HttpManagerTest, ABodyCutShortIsAFailureAndLeavesNoTarget) {
 }
 
 TEST_F(HttpManagerTest, PauseHoldsGeneralWorkWhileAFastDownloadCompletes) {
-  for (int i = 0; i < 3; ++i) Serve("p" + std::to_string(i) + ".bin", 5000, i);
+  for (int i = 0; i < 3; ++i) Serve(Numbered("p", i), 5000, i);
   int done[3] = {0, 0, 0};
   int fastDone = 0;
   for (int i = 0; i < 3; ++i) {
-    manager->Download(local.str(), "p" + std::to_string(i) + ".bin", "p" + std::to_string(i) + ".bin",
+    manager->Download(local.str(), Numbered("p", i), Numbered("p", i),
                       [&, i](IMission&) { ++done[i]; }, 0);
   }
   manager->SetPause(true);
@@ -270,8 +277,8 @@ TEST_F(HttpManagerTest, DisposeMidTransferStopsEveryWorkerCleanly) {
   std::atomic<int> completed{0};
   int mainCalls = 0;
   for (int i = 0; i < 4; ++i) {
-    Serve("h" + std::to_string(i) + ".bin", 100000, i);
-    auto d = Record("h" + std::to_string(i) + ".bin", Local("h" + std::to_string(i) + ".bin"));
+    Serve(Numbered("h", i), 100000, i);
+    auto d = Record(Numbered("h", i), Local(Numbered("h", i)));
     d->Completed = [&](IMission& m) {
       EXPECT_EQ(static_cast<HttpDownloader&>(m).code.load(), 3);
       ++completed;
@@ -292,7 +299,7 @@ TEST_F(HttpManagerTest, DisposeMidTransferStopsEveryWorkerCleanly) {
   EXPECT_EQ(manager->GetMission(Local("late.bin")), nullptr);
   EXPECT_EQ(mainCalls, 0);
   EXPECT_EQ(CountErrors("WebClient"), 0);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(fs::exists(Local("h" + std::to_string(i) + ".bin")));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(fs::exists(Local(Numbered("h", i))));
   server.ReleaseHeld();
 }
 
@@ -301,8 +308,8 @@ TEST_F(HttpManagerTest, RaisingMaxTaskAfterTheFirstPassGrowsTheSlots) {
   hold.holdAfter = 1024;
   server.SetRule("", hold);
   for (int i = 0; i < 6; ++i) {
-    Serve("g" + std::to_string(i) + ".bin", 5000, i);
-    ASSERT_TRUE(manager->Download(Record("g" + std::to_string(i) + ".bin", Local("g" + std::to_string(i) + ".bin")), 1));
+    Serve(Numbered("g", i), 5000, i);
+    ASSERT_TRUE(manager->Download(Record(Numbered("g", i), Local(Numbered("g", i))), 1));
   }
   manager->SetMaxTask(2);
   ASSERT_TRUE(Frames([&] { return server.HeldNow() == 2; }));
@@ -313,7 +320,7 @@ TEST_F(HttpManagerTest, RaisingMaxTaskAfterTheFirstPassGrowsTheSlots) {
   server.ReleaseHeld();
   ASSERT_TRUE(Frames([&] {
     for (int i = 0; i < 6; ++i) {
-      if (!fs::exists(Local("g" + std::to_string(i) + ".bin"))) return false;
+      if (!fs::exists(Local(Numbered("g", i)))) return false;
     }
     return true;
   }));

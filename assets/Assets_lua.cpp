@@ -1,0 +1,6 @@
+#include "assets/Assets_lua.h"
+
+void OpenAssets(engine::lua::LuaState& state) {
+  OpenAssetsAction(state);
+  OpenAppVersion(state);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Script bindings of the assets layer: the classes and members the scripts reach. Each binding
+// file beside its classes opens one part; OpenAssets opens them all. The framework layer's
+// bindings are opened first by the parts that take its classes.
+#include "engine/lua/LuaState.h"
+
+void OpenAssetsAction(engine::lua::LuaState& state);  // steps/AssetsAction_lua.cpp
+void OpenAppVersion(engine::lua::LuaState& state);    // version/AppVersion_lua.cpp
+void OpenAssets(engine::lua::LuaState& state);
