@@ -3,17 +3,18 @@
 
 #include "engine/lua/ContentTypes.h"
 #include "engine/ui/UIObject.h"
-#include "startup/BootLua.h"
+#include "startup/Startup_lua.h"
 #include "startup/loaders/AudioLoader.h"
 #include "startup/loaders/ImageLoader.h"
 #include "startup/loaders/LocalLoader.h"
 #include "startup/loaders/SingleAssetLoader.h"
 
+namespace Game {
+
 using engine::lua::LuaFunction;
 using engine::lua::LuaState;
-using namespace Game;
 
-void BindLocalLoaderLua(LuaState& state) {
+void OpenLocalLoader(LuaState& state) {
   engine::lua::OpenContentTypes(state);
   state.Class<LocalLoader>("Game.LocalLoader")
       .Constructor<>()
@@ -47,7 +48,7 @@ void BindLocalLoaderLua(LuaState& state) {
       .Static("Instantiate", &LocalLoader::Instantiate);
 }
 
-void BindImageLoaderLua(LuaState& state) {
+void OpenImageLoader(LuaState& state) {
   engine::lua::OpenContentTypes(state);
   state.Class<ImageLoader, engine::ui::Loader>("Game.ImageLoader")
       .Factory([] { return engine::ui::UIObject::Create<ImageLoader>(); })
@@ -73,7 +74,7 @@ void BindImageLoaderLua(LuaState& state) {
           });
 }
 
-void BindSingleAssetLoaderLua(LuaState& state) {
+void OpenSingleAssetLoader(LuaState& state) {
   engine::lua::OpenContentTypes(state);
   using Type = SingleAssetLoader::SingleAssetType;
   state.Class<SingleAssetLoader>("Game.SingleAssetLoader")
@@ -92,8 +93,16 @@ void BindSingleAssetLoaderLua(LuaState& state) {
       .StaticProperty("TextAsset", [] { return std::string(Type::TextAsset); });
 }
 
-void BindAudioLoaderLua(LuaState& state) {
+void OpenAudioLoader(LuaState& state) {
   engine::lua::OpenContentTypes(state);
   state.Class<AudioLoader>("Game.AudioLoader").Static("Load", &AudioLoader::Load);
 }
 
+void OpenLoaders(LuaState& state) {
+  OpenLocalLoader(state);
+  OpenImageLoader(state);
+  OpenSingleAssetLoader(state);
+  OpenAudioLoader(state);
+}
+
+}  // namespace Game
