@@ -11,7 +11,7 @@
 #include "assets/loaders/SceneAssets.h"
 #include "engine/lua/LuaState.h"
 #include "engine/ui/UI.h"
-#include "startup/BootLua.h"
+#include "startup/Startup_lua.h"
 #include "startup/loaders/AudioLoader.h"
 #include "startup/loaders/ImageLoader.h"
 #include "startup/loaders/LocalLoader.h"
@@ -28,7 +28,7 @@ class LoaderTest : public morvane::test::BundleTest {
     ResetLoaders();
     engine::ui::Config::SetLoaderExtension<Game::ImageLoader>();
     lua = std::make_unique<engine::lua::LuaState>();
-    BindBootLua(*lua);
+    Game::OpenLoaders(*lua);
   }
   void TearDown() override {
     lua.reset();
