@@ -106,6 +106,7 @@ void GameRoot::OnStartScreenReady() {
     LoginComplete();
     return;
   }
+  Step("ShowLogin");
   auto* login = gameObject()->AddComponent<Game::AppLoginControl>();
   engine::Handle<GameRoot> self(this);
   login->callback = [self] {
