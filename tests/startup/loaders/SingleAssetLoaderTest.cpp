@@ -169,3 +169,29 @@ TEST_F(SingleAssetTest, SoundClipsOfOneNameShareTheirLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+class UILoaderTest : public loadertest::LoaderTest {};
+
+// Nothing calls it and scripts cannot reach it; it is called here as C++ would.
+TEST_F(UILoaderTest, ReadsTheBundleFileOrFallsBackOnTheWeb) {
+  AddSound("audio/ui_click");
+  PublishLocal();
+  const float samples[] = {0.5f, -0.5f};
+  const auto wav = morvane::tools::WavPcm16(samples, 2, 22050);
+  served.Write("sounds/beep.wav", std::string(wav.begin(), wav.end()));
+  Run(R"(
+    got = {}
+    function onFile(a) got.file = a.frequency end
+    function onWeb(c) got.web = c.channels end
+  )");
+  Game::UILoader::Load("audio/ui_click", lua->GetFunction("onFile"));
+  Run("assert(got.file == 8000, 'answered before the call returned')");
+  Game::UILoader::Load(server.BaseUrl() + "/sounds/beep.wav", lua->GetFunction("onWeb"));
+  ASSERT_TRUE(UntilLua("got.web"));
+  Run("assert(got.web == 2)");
+  EXPECT_EQ(unloads[content.RelativePath("audio/ui_click")], 1);  // opened, used, let go
+}
+
+}  // namespace
