@@ -3,4 +3,5 @@
 void OpenAssets(engine::lua::LuaState& state) {
   OpenAssetsAction(state);
   OpenAppVersion(state);
+  OpenAssetsVersionControl(state);
 }

@@ -6,4 +6,6 @@
 
 void OpenAssetsAction(engine::lua::LuaState& state);  // steps/AssetsAction_lua.cpp
 void OpenAppVersion(engine::lua::LuaState& state);    // version/AppVersion_lua.cpp
+// AssetsVersionControl, AssetsInfo and AssetsManager: version/AssetsVersionControl_lua.cpp
+void OpenAssetsVersionControl(engine::lua::LuaState& state);
 void OpenAssets(engine::lua::LuaState& state);

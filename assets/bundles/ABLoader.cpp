@@ -60,49 +60,44 @@ void ABLoader::DownloadCallback(IMission&) {
 }
 
 namespace {
-// Temporary files of web loads in flight: two loads of one bundle must not write one file.
-std::unordered_set<std::string>& BusyTemps() {
+// Targets of web loads in flight: two loads of one bundle must not write one temporary file, so
+// the second stages its download beside the target and moves it into place itself.
+std::unordered_set<std::string>& BusyTargets() {
   static std::unordered_set<std::string> busy;
   return busy;
 }
-std::string TakeTemp(const std::string& target) {
-  std::string tmp = target + ".tmp";
-  for (int n = 2; BusyTemps().count(tmp); ++n) tmp = target + "." + std::to_string(n) + ".tmp";
-  BusyTemps().insert(tmp);
-  return tmp;
+std::string TakeStaging(const std::string& target) {
+  std::string staging = target;
+  for (int n = 2; BusyTargets().count(staging); ++n) staging = target + "." + std::to_string(n) + ".part";
+  BusyTargets().insert(staging);
+  return staging;
 }
 }  // namespace
 
 void ABLoader::LoadFromUniWeb() {
-  ++webAttempts;
-  const std::string tmp = TakeTemp(filePath);
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(filePath).parent_path(), ec);
-  webRequest = engine::WebRequest::GetFile(LocalSetting::bundleUrl + url, tmp);
-  webRequest->timeout = WebTimeout;
-  requestOperation = webRequest->SendWebRequest();
+  const std::string staging = TakeStaging(filePath);
   auto self = shared_from_this();
-  requestOperation->AddCompleted([self, tmp](engine::AsyncOperation&) {
-    auto request = std::move(self->webRequest);
-    self->requestOperation.reset();
-    const bool ok = request && request->result() == engine::WebRequestResult::Success;
-    if (request) request->Dispose();
-    BusyTemps().erase(tmp);
-    std::error_code rec;
-    if (!ok) {
-      std::filesystem::remove(tmp, rec);
-      self->LoadFromUniWeb();  // at once, a new request for the same file
-      return;
-    }
-    // Replaces a file another load of the same bundle put there first.
-    std::filesystem::rename(tmp, self->filePath, rec);
-    if (rec) {
-      engine::Log::Error("bundle download: cannot move " + tmp + " into place: " + rec.message());
-      self->Compelete(nullptr);
-      return;
-    }
-    self->Compelete(engine::AssetBundle::LoadFromFile(self->filePath));
-  });
+  // The loader holds the request and the request's handler holds the loader: both live until
+  // the bundle is there, whoever else lets go of them.
+  repeat = morvane::Framework::Http::RepeatRequest::Send(
+      {LocalSetting::bundleUrl + url, staging, WebTimeout}, [self, staging](engine::WebRequest&) {
+        BusyTargets().erase(staging);
+        auto done = std::move(self->repeat);
+        self->webRequest.reset();
+        self->requestOperation.reset();
+        if (staging != self->filePath) {
+          // Replaces a file another load of the same bundle put there first.
+          std::error_code ec;
+          std::filesystem::rename(staging, self->filePath, ec);
+          if (ec) {
+            engine::Log::Error("bundle download: cannot move " + staging + " into place: " + ec.message());
+            self->Compelete(nullptr);
+            return;
+          }
+        }
+        self->Compelete(engine::AssetBundle::LoadFromFile(self->filePath));
+      });
+  webRequest = repeat->request();
 }
 
 void ABLoader::CompleteLater(engine::AssetBundle* bundle) {

@@ -14,6 +14,7 @@
 #include "engine/content/AssetBundle.h"
 #include "engine/net/WebRequest.h"
 #include "framework/core/IMission.h"
+#include "framework/net/RepeatRequest.h"
 
 using ABCallback = std::function<void(engine::AssetBundle* bundle, const std::string& key)>;
 
@@ -45,8 +46,8 @@ class ABLoader : public std::enable_shared_from_this<ABLoader> {
   // keeping the objects loaded from it.
   virtual void Compelete(engine::AssetBundle* bundle);
 
-  // Web requests sent by the web variant so far (each failure sends a new one at once).
-  static inline int64_t webAttempts = 0;
+  // The web variant's request, repeated at once after each failure until it succeeds.
+  std::shared_ptr<morvane::Framework::Http::RepeatRequest> repeat;
   // Web time-out of the web variant, in seconds.
   static constexpr int WebTimeout = 60;
 

@@ -9,9 +9,11 @@
 
 namespace engine {
 namespace {
+// Never destroyed: game objects still alive when the process exits are torn down by other
+// statics' destructors, after this list would otherwise be gone.
 std::vector<GameObject*>& AllObjects() {
-  static std::vector<GameObject*> all;
-  return all;
+  static auto* all = new std::vector<GameObject*>;
+  return *all;
 }
 }  // namespace
 

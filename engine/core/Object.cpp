@@ -15,9 +15,11 @@ struct Registry {
   std::vector<Handle<Object>> pending;
 };
 
+// Never destroyed, for the same reason as the game-object list: objects may outlive other
+// statics at process exit.
 Registry& R() {
-  static Registry r;
-  return r;
+  static auto* r = new Registry;
+  return *r;
 }
 
 std::atomic<int> nextId{1};

@@ -6,6 +6,7 @@
 
 #include "assets/steps/AssetsAction.h"
 #include "assets/version/AssetsVersion.h"
+#include "assets/version/AssetsVersionControl.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -62,6 +63,7 @@ class ScriptBindings : public ::testing::Test {
     LocalSetting::Reset();
     MacroDefinition::Reset();
     AppVersion::Reset();
+    AssetsVersionControl::Reset();
     engine::Time::SetFixedFrameStep(0);
     engine::Log::Reset();
   }
@@ -106,9 +108,21 @@ TEST_F(ScriptBindings, MainScriptDrivesTheSystemThroughTheBindings) {
       compare = AppVersion.CompareNumber("1.2.10", "1.2.9")
       needUpdate = AppVersion.SetAppVersion(LocalSetting.assetsOption.appVersion, "1.1.0") == AppState.NeedUpdate
       MacroDefinition.IsDebug = true
+
+      AssetsVersionControl.LoadNetVersion(LocalSetting.RecordPath .. "/assets7.txt")
+      bundlePath = AssetsVersionControl.GetAssetsPath("ui/Main/Panel")
+      panelSize = AssetsVersionControl.GetAssetsSize("ui/main/panel")
+      missingPath = AssetsVersionControl.GetAssetsPath("ui/main/nothing")
+      realName = AssetsVersionControl.GetRealName("zip/abb0")
+      records = AssetsVersionControl.GetRecord()
+      AssetsVersionControl.LoadNetVersion({string.byte("[zip]\nabb0=abb0_2,5\n", 1, -1)})
+      reloadedName = AssetsVersionControl.GetRealName("zip/abb0")
+      basis = AssetsVersionControl.sec_Basis
     end
   )";
   engine::Time::SetFixedFrameStep(0.1);  // ten frames a second
+  dir.Write("persist/assets/assets7.txt", "[ui/main]\npanel=ui_main_1,1234\n[zip]\nabb0=abb0_1,10\n");
+  dir.Write("persist/android/ui/main/ui_main_1.ab", "bundle");
   auto runtimeObject = engine::GameObject::Create("runtime");
   runtimeObject->AddComponent<ZFRuntime>();
   ZFRuntime::Hooks().addHttpManager = [] { ZFBase::AddModule<HttpManager>()->SetBaseAddress(LocalSetting::bundleUrl); };
@@ -146,6 +160,14 @@ TEST_F(ScriptBindings, MainScriptDrivesTheSystemThroughTheBindings) {
   EXPECT_TRUE(Global<bool>(state, "needUpdate"));
   EXPECT_EQ(AppVersion::network_app_version, "1.1.0");
   EXPECT_TRUE(MacroDefinition::IsDebug);
+
+  EXPECT_EQ(Global<std::string>(state, "bundlePath"), (dir / "persist/android/ui/main/ui_main_1.ab").string());
+  EXPECT_EQ(Global<int>(state, "panelSize"), 1234);
+  EXPECT_EQ(Global<std::string>(state, "missingPath"), "");
+  EXPECT_EQ(Global<std::string>(state, "realName"), "zip/abb0_1");
+  EXPECT_EQ(Global<std::string>(state, "records"), "ui/Main/Panel,ui/main/nothing");
+  EXPECT_EQ(Global<std::string>(state, "reloadedName"), "zip/abb0_2");
+  EXPECT_EQ(Global<std::string>(state, "basis"), "basis");
 
   // One statistics period of one second.
   engine::Player::RunFrames(11);

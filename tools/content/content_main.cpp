@@ -3,6 +3,7 @@
 //   morvane-content bundle   <bundle.json> <out.ab>
 //   morvane-content folder   <folder.json> <out-dir>
 //   morvane-content demo     <out-dir>
+//   morvane-content hotupdate <out-dir>          the hot-update set as its bundle and template server hold it
 //   morvane-content manifest <out> <entry>=<dep>,<dep>... [...]
 //   morvane-content variants <variants.json> <out>     {"keywords": [...], "shaders": [{"name", "passType", "variants": [[i...]]}]}
 //   morvane-content version  <out.json> key=value...   (assversion, firstpack, appversion, codeversion, temp, inisize, combine, cbsize)
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tools/content/ContentSpec.h"
+#include "tools/content/HotUpdateContent.h"
 
 using namespace morvane::tools;
 
@@ -26,6 +28,7 @@ int Usage() {
                "  morvane-content bundle <bundle.json> <out.ab>\n"
                "  morvane-content folder <folder.json> <out-dir>\n"
                "  morvane-content demo <out-dir>\n"
+               "  morvane-content hotupdate <out-dir>\n"
                "  morvane-content manifest <out> <entry>=<dep>,<dep>... [...]\n"
                "  morvane-content variants <variants.json> <out>\n"
                "  morvane-content version <out.json> key=value...\n");
@@ -68,6 +71,8 @@ int Run(const std::vector<std::string>& args) {
     WriteFolderFromSpec(ReadJson(spec), spec.parent_path(), args[2]);
   } else if (cmd == "demo" && args.size() == 2) {
     WriteFolderFromSpec(DemoFolderSpec(), ".", args[1]);
+  } else if (cmd == "hotupdate" && args.size() == 2) {
+    HotUpdateContent::Demo().WriteServer(args[1]);
   } else if (cmd == "manifest" && args.size() >= 2) {
     DependencyList list;
     for (std::size_t i = 2; i < args.size(); ++i) {

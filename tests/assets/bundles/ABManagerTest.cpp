@@ -286,19 +286,21 @@ TEST_F(ABManagerTest, WebVariantRepeatsFailuresAndReplacesAFinishedTarget) {
   ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
   EXPECT_TRUE(answers[0].hadBundle);
   EXPECT_TRUE(answers[1].hadBundle);
-  EXPECT_EQ(ABLoader::webAttempts, 4);  // two failures, then one success for each load
+  EXPECT_EQ(morvane::Framework::Http::RepeatRequest::Repeats(), 2);  // each failure sent again at once
+  EXPECT_EQ(server.RequestsFor(ServerPath("ui/panel")), 4);
   EXPECT_TRUE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("ui/panel")));
   EXPECT_FALSE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("ui/panel") + ".tmp"));
 
   // With the no-check option the web variant is used even with the download manager.
   LocalSetting::assetsOption->noCheckAB = true;
   StartDownloads();
+  manager->SetBaseAddress(server.BaseUrl() + "/elsewhere/");  // a manager download would miss
   PutServer("role/mage");
   std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/mage"));
   ABManager::LoadSingleAsync("role/mage", Record(answers), false);
   ASSERT_TRUE(FramesUntil([&] { return answers.size() == 3; }));
   EXPECT_TRUE(answers[2].hadBundle);
-  EXPECT_EQ(ABLoader::webAttempts, 5);
+  EXPECT_EQ(server.RequestsFor(ServerPath("role/mage")), 1);
 }
 
 TEST_F(ABManagerTest, BuiltInCopiesLoadWhenNothingWasDownloaded) {

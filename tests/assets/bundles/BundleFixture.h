@@ -52,7 +52,7 @@ class BundleTest : public ::testing::Test {
     UseTempSettings(root.path());
     LocalSetting::bundleUrl = server.BaseUrl() + "/cdn/";
     engine::Log::Clear();
-    ABLoader::webAttempts = 0;
+    morvane::Framework::Http::RepeatRequest::ResetForTests();
     listener = engine::AssetBundle::AddUnloadListener([this](const engine::AssetBundle& b, bool withObjects) {
       ++unloads[b.bundleName()];
       if (withObjects) ++unloadsWithObjects[b.bundleName()];

@@ -1,0 +1,289 @@
+#include "assets/steps/AssetsChecker2.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "assets/steps/StepText.h"
+#include "assets/version/AssetsVersionControl.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/ThreadPool.h"
+#include "framework/core/CLog.h"
+#include "framework/io/FileEx.h"
+#include "framework/io/SafePath.h"
+#include "framework/settings/LocalSetting.h"
+
+using morvane::Framework::FastIni;
+using morvane::Framework::StringSpan;
+using morvane::VirtualSystem::FileEx;
+namespace fs = std::filesystem;
+
+// ---- SectionChecker ------------------------------------------------------------------------
+
+void SectionChecker::Initial() {
+  const auto count = parts ? static_cast<int32_t>(parts->size()) : 0;
+  top = count;
+  lens.assign(static_cast<std::size_t>(count) + 1, 0);
+  remains.assign(static_cast<std::size_t>(count) + 1, 0);
+  allAssets.assign(static_cast<std::size_t>(count) + 1, {});
+  downloadLength = 0;
+}
+
+void SectionChecker::ThreadCheck() {
+  try {
+    if (kvs) {
+      const auto count = static_cast<int32_t>(kvs->size());
+      for (int32_t i = threadID; i < count; i += threadCount) {
+        const auto& section = (*kvs)[static_cast<std::size_t>(i)];
+        if (section.first.View() != IgnoreSection) CheckSection(section);
+      }
+    }
+  } catch (const std::exception& e) {
+    Failed.store(true);
+    CLog::LogError(engine::MessageAndTrace(e));
+  }
+  Done.store(true, std::memory_order_release);
+}
+
+void SectionChecker::CheckSection(const SectionRef& section) {
+  const std::string_view name = section.first.View();
+  const std::string secName = std::string(name) + "/";
+  const std::string suffix = name == "video" ? std::string(".mp4") : bundleSuffix;
+  std::optional<std::string> cname;
+  if (combine) {
+    const std::string_view first = name.substr(0, name.find('/'));
+    if (auto it = combine->find(first); it != combine->end()) cname = std::string(it->second.View());
+  }
+  if (!section.second) return;
+  for (const auto& entry : *section.second) CheckKeyValue(secName, cname, entry, suffix);
+}
+
+void SectionChecker::CheckKeyValue(const std::string& secName, const std::optional<std::string>& cname,
+                                   const KeyMap::value_type& entry, const std::string& suffix) {
+  CheckCount.fetch_add(1, std::memory_order_relaxed);
+  const std::string_view value = entry.second.View();
+  const auto fields = steps::SplitFields(value);
+  const int32_t len = fields.size() >= 2 ? steps::ParseInt32(fields[1]) : 0;
+  const std::string path = secName + std::string(fields[0]);
+  if (buildIn && buildIn->count(path) != 0) return;
+
+  std::size_t part = static_cast<std::size_t>(top);
+  if (parts && !parts->empty()) {
+    const std::string named = secName + std::string(entry.first.View());
+    for (std::size_t p = 0; p < parts->size(); ++p) {
+      if ((*parts)[p].find(std::string_view(named)) != (*parts)[p].end()) {
+        part = p;
+        break;
+      }
+    }
+  }
+  lens[part] += len;
+  if (FileEx::Exists(path + suffix, len)) return;
+
+  AssetsInfo info;
+  info.block = secName;
+  info.key = std::string(entry.first.View());
+  info.value = std::string(value);
+  info.name = std::string(fields[0]);
+  info.suffix = suffix;
+  info.len = len;
+  if (fields.size() >= 3) {
+    info.offset = steps::ParseInt32(fields[2]);
+    info.cname = cname;
+  } else {
+    info.offset = -1;
+  }
+  allAssets[part].push_back(std::move(info));
+  downloadLength += len;
+  remains[part] += len;
+}
+
+// ---- AssetsChecker2 ------------------------------------------------------------------------
+
+int32_t AssetsChecker2::Pos() const {
+  int32_t sum = 0;
+  for (const auto& c : checkers) sum += c.CheckCount.load(std::memory_order_relaxed);
+  return sum;
+}
+
+std::vector<PartSet> AssetsChecker2::ParseParts(const std::string& text) {
+  std::vector<PartSet> out;
+  PartSet current;
+  const auto size = static_cast<int32_t>(text.size());
+  int32_t s = 0;
+  for (int32_t i = 0; i < size; ++i) {
+    const char c = text[static_cast<std::size_t>(i)];
+    if (c == '=') {
+      s = i + 1;
+    } else if (c == ',') {
+      current.insert(StringSpan(text, s, i));
+      s = i + 1;
+    } else if (c == '\n') {
+      if (i > s) current.insert(StringSpan(text, s, i));
+      if (!current.empty()) {
+        out.push_back(std::move(current));
+        current = PartSet();
+      }
+      s = i + 1;
+    }
+  }
+  if (size > s) current.insert(StringSpan(text, s, size));
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+void AssetsChecker2::LoadPartsRecord2() {
+  const std::string first = steps::FirstPackText();
+  if (first.empty() || first == "0") return;
+  try {
+    auto path = morvane::SafePath::Resolve(LocalSetting::RecordPath, first + ".txt");
+    if (!path) throw std::runtime_error("the part record name \"" + first + "\" was refused");
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the part record " + *path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    partsText_ = text.str();
+    parts = ParseParts(partsText_);
+  } catch (const std::exception& e) {
+    CLog::LogError(engine::MessageAndTrace(e));
+  }
+}
+
+void AssetsChecker2::CheckAsync(std::shared_ptr<const BuildInSet> buildIn, Callback callBack) {
+  buildIn_ = std::move(buildIn);
+  callBack_ = std::move(callBack);
+  auto self = shared_from_this();
+  if (!engine::ThreadPool::Shared().Post([self] { self->RunTask(); })) {
+    engine::Log::Error("the integrity check could not be started: the thread pool is shutting down");
+  }
+}
+
+void AssetsChecker2::RunTask() {
+  std::shared_ptr<const FastIni> table;
+  try {
+    // The list step keeps its copy as ".txt"; an unpacked app bundle brings the ".ini" copy.
+    // Whichever is there serves, and a missing file never empties the loaded table.
+    const std::string base = LocalSetting::RecordPath + "/assets" + steps::AssetsVersionText();
+    std::error_code ec;
+    if (fs::is_regular_file(base + ".ini", ec)) {
+      listPath_ = base + ".ini";
+    } else if (fs::is_regular_file(base + ".txt", ec)) {
+      listPath_ = base + ".txt";
+    } else {
+      engine::Log::Error("the integrity check found no list at " + base + ".ini or .txt; the loaded list serves");
+    }
+    if (!listPath_.empty()) AssetsVersionControl::LoadNetVersion(listPath_);
+    table = AssetsVersionControl::NetVersion;
+    if (!table || !table->Sections() || table->Sections()->empty()) {
+      engine::Log::Error("the integrity check has no asset list to check");
+      failed_.store(true);
+    }
+  } catch (const std::exception& e) {
+    failed_.store(true);
+    CLog::LogError(engine::MessageAndTrace(e));
+  }
+  CheckTable(table, buildIn_, [self = shared_from_this()] { self->Finish(); });
+}
+
+void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::shared_ptr<const BuildInSet> buildIn,
+                                std::function<void()> done) {
+  done_ = std::move(done);
+  buildIn_ = std::move(buildIn);
+  table_ = std::move(table);
+  kvs_.clear();
+  combine = nullptr;
+  const std::string suffix = LocalSetting::ABSuffix;
+  bool anyEntry = false;
+  try {
+    if (table_ && table_->Sections()) {
+      combine = table_->FindSection(std::string_view(IgnoreSection));
+      // Sections in the order of the file where it is known, else in the table's own order.
+      const auto& order = AssetsVersionControl::SectionOrder();
+      if (table_ == AssetsVersionControl::NetVersion && order.size() == table_->Sections()->size()) {
+        for (const auto& name : order) {
+          auto it = table_->Sections()->find(std::string_view(name));
+          if (it != table_->Sections()->end()) kvs_.emplace_back(it->first, &it->second);
+        }
+      } else {
+        for (const auto& [name, keys] : *table_->Sections()) kvs_.emplace_back(name, &keys);
+      }
+      int32_t count = 0;
+      for (const auto& [name, keys] : kvs_) {
+        if (name.View() == IgnoreSection) continue;
+        count += static_cast<int32_t>(keys->size());
+        for (const auto& [key, value] : *keys) {
+          // The size field, or a value without any ',' read whole.
+          const auto fields = steps::SplitFields(value.View());
+          allLen += steps::ParseInt32(fields.size() >= 2 ? fields[1] : fields[0]);
+          anyEntry = true;
+        }
+      }
+      allAssetsCount.store(count, std::memory_order_relaxed);
+      // Only a list with entries may decide which bundles are stale.
+      if (anyEntry) FileEx::ClearFile(*table_);
+    }
+    LoadPartsRecord2();
+  } catch (const std::exception& e) {
+    failed_.store(true);
+    CLog::LogError(engine::MessageAndTrace(e));
+  }
+
+  running_.store(WorkerCount);
+  for (int32_t i = 0; i < WorkerCount; ++i) {
+    auto& c = checkers[static_cast<std::size_t>(i)];
+    c.combine = combine;
+    c.parts = &parts;
+    c.Initial();
+    c.kvs = &kvs_;
+    c.buildIn = buildIn_.get();
+    c.bundleSuffix = suffix;
+    c.threadID = i;
+    c.threadCount = WorkerCount;
+  }
+  auto self = shared_from_this();
+  for (int32_t i = 0; i < WorkerCount; ++i) {
+    auto work = [self, i] {
+      self->checkers[static_cast<std::size_t>(i)].ThreadCheck();
+      if (self->running_.fetch_sub(1, std::memory_order_acq_rel) == 1) self->Merge();
+    };
+    // A pool that is going away runs nothing more: the worker runs here instead.
+    if (!engine::ThreadPool::Shared().Post(work)) work();
+  }
+}
+
+void AssetsChecker2::Merge() {
+  auto& first = checkers[0];
+  lens = first.lens;
+  remains = first.remains;
+  downloadLength = first.downloadLength;
+  assets = std::move(first.allAssets);
+  for (std::size_t w = 0; w < checkers.size(); ++w) {
+    auto& c = checkers[w];
+    if (c.Failed.load()) failed_.store(true);
+    if (w == 0) continue;
+    for (std::size_t k = 0; k < lens.size() && k < c.lens.size(); ++k) {
+      lens[k] += c.lens[k];
+      remains[k] += c.remains[k];
+      auto& into = assets[k];
+      into.insert(into.end(), std::make_move_iterator(c.allAssets[k].begin()),
+                  std::make_move_iterator(c.allAssets[k].end()));
+      c.allAssets[k].clear();
+    }
+    downloadLength += c.downloadLength;
+  }
+  // Taken out first: the handler may hold the checker itself.
+  auto done = std::move(done_);
+  done_ = nullptr;
+  if (done) done();
+}
+
+void AssetsChecker2::Finish() {
+  auto self = shared_from_this();
+  engine::Player::Post([self] {
+    auto cb = std::move(self->callBack_);
+    if (cb) cb(*self);
+  });
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The integrity check behind FileCheckStep: it walks every section of the net assets list and
+// tests, entry by entry, whether the file is on disk, sorting the missing ones into the download
+// parts of the first-pack part record. Existence only: no size or digest is compared, and
+// built-in files are skipped.
+//
+// The check runs on the thread pool: one task reloads the list and clears the bundles it no
+// longer names, then four SectionChecker workers take every fourth section each. The worker that
+// finishes last merges the four results and hands the checker back on the main thread. No pool
+// thread ever waits for another, so shutting the pool down never deadlocks on the check.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "assets/version/AssetsManager.h"
+#include "framework/ini/FastIni.h"
+#include "framework/strings/StringSpan.h"
+
+using BuildInSet = std::unordered_set<std::string>;
+using PartSet = std::unordered_set<morvane::Framework::StringSpan, morvane::Framework::StringSpanComparer,
+                                   morvane::Framework::StringSpanComparer>;
+using SectionRef = std::pair<morvane::Framework::StringSpan, const morvane::Framework::FastIni::KeyMap*>;
+
+// One worker. Everything it writes is its own; the table, the part sets and the built-in set are
+// only read while the workers run.
+class SectionChecker {
+ public:
+  using KeyMap = morvane::Framework::FastIni::KeyMap;
+
+  const KeyMap* combine = nullptr;
+  const std::vector<PartSet>* parts = nullptr;
+  std::vector<int64_t> lens;
+  std::vector<int64_t> remains;
+  int64_t downloadLength = 0;
+  std::vector<std::vector<AssetsInfo>> allAssets;
+  int32_t top = 0;
+  std::string IgnoreSection = "combine";
+  int32_t threadID = 0;
+  int32_t threadCount = 4;
+  const std::vector<SectionRef>* kvs = nullptr;
+  const BuildInSet* buildIn = nullptr;
+  std::string bundleSuffix = ".ab";  // the bundle suffix, taken before the workers start
+
+  // Read by other threads while the worker runs.
+  std::atomic<bool> Done{false};
+  std::atomic<int32_t> CheckCount{0};
+  std::atomic<bool> Failed{false};  // the walk stopped on an error (logged)
+
+  void Initial();
+  void ThreadCheck();
+  void CheckSection(const SectionRef& section);
+  void CheckKeyValue(const std::string& secName, const std::optional<std::string>& cname,
+                     const KeyMap::value_type& entry, const std::string& suffix);
+};
+
+class AssetsChecker2 : public std::enable_shared_from_this<AssetsChecker2> {
+ public:
+  using Callback = std::function<void(AssetsChecker2&)>;
+  static constexpr int32_t WorkerCount = 4;
+
+  std::string IgnoreSection = "combine";
+  const SectionChecker::KeyMap* combine = nullptr;
+  std::vector<PartSet> parts;
+  std::atomic<int32_t> allAssetsCount{0};
+  int64_t allLen = 0;
+  int64_t buildInLen = 0;
+  std::array<SectionChecker, WorkerCount> checkers;
+  std::vector<int64_t> lens;
+  std::vector<int64_t> remains;
+  int64_t downloadLength = 0;
+  std::vector<std::vector<AssetsInfo>> assets;
+
+  // Starts the check on the thread pool and returns at once; callBack(*this) runs on the main
+  // thread once the check has ended (also when it failed: see failed()).
+  void CheckAsync(std::shared_ptr<const BuildInSet> buildIn, Callback callBack);
+
+  // The sum of the workers' counts of entries looked at; any thread.
+  int32_t Pos() const;
+  int32_t Length() const { return allAssetsCount.load(std::memory_order_relaxed); }
+
+  // Reads the first-pack part record named by the version document into parts.
+  void LoadPartsRecord2();
+  // The parts of a record text: one set per line that names at least one entry, holding slices
+  // of `text` (which must outlive them and stay unchanged).
+  static std::vector<PartSet> ParseParts(const std::string& text);
+
+  // Runs the check of `table` on the workers (the list loading of CheckAsync left out); done()
+  // runs on the last worker's thread once the merge is complete. For the asynchronous check and
+  // for measuring it.
+  void CheckTable(std::shared_ptr<const morvane::Framework::FastIni> table, std::shared_ptr<const BuildInSet> buildIn,
+                  std::function<void()> done);
+
+  // Whether any part of the check failed (logged); the results then hold what was merged.
+  bool failed() const { return failed_.load(); }
+  // The list file the check read ("" when it kept the loaded table).
+  const std::string& listPath() const { return listPath_; }
+
+ private:
+  void RunTask();
+  void Merge();
+  void Finish();
+
+  std::shared_ptr<const BuildInSet> buildIn_;
+  std::shared_ptr<const morvane::Framework::FastIni> table_;  // keeps the walked text alive
+  std::vector<SectionRef> kvs_;
+  std::string partsText_;  // the part sets are slices of this text
+  std::atomic<int32_t> running_{0};
+  std::atomic<bool> failed_{false};
+  std::function<void()> done_;
+  Callback callBack_;
+  std::string listPath_;
+};

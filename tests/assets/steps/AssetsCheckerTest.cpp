@@ -1,0 +1,143 @@
+#include "assets/steps/AssetsChecker2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/assets/steps/StepsFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+using morvane::Framework::FastIni;
+using namespace morvane::test;
+
+namespace {
+
+std::vector<std::set<std::string>> Names(const std::vector<PartSet>& parts) {
+  std::vector<std::set<std::string>> out;
+  for (const auto& p : parts) {
+    std::set<std::string> names;
+    for (const auto& s : p) names.insert(std::string(s.View()));
+    out.push_back(names);
+  }
+  return out;
+}
+
+struct PartsCase {
+  const char* text;
+  std::vector<std::set<std::string>> parts;
+};
+
+class PartsRecordTest : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(PartsRecordTest, LinesWithNamesBecomePartsInOrder) {
+  const std::string text = GetParam().text;
+  EXPECT_EQ(Names(AssetsChecker2::ParseParts(text)), GetParam().parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PartsRecordTest,
+    ::testing::Values(PartsCase{"first=role/hero,role/sword\nsecond=scene/a", {{"role/hero", "role/sword"}, {"scene/a"}}},
+                      // A last line that ends with a comma and no line break still closes its part.
+                      PartsCase{"p=a,b,", {{"a", "b"}}},
+                      // Characters stand as they are: "\r" is part of the name before the break.
+                      PartsCase{"p=a,b\r\n", {{"a", "b\r"}}},
+                      // Lines without names are not parts and take no number.
+                      PartsCase{"\nx=\n\n=q\n", {{"q"}}},
+                      // Only the text after the last "=" of a line is read.
+                      PartsCase{"a=b=c,d\n", {{"c", "d"}}}, PartsCase{"", {}}));
+
+class AssetsCheckerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetUpdateState();
+    UseClientFolders(dir.path(), "");
+  }
+  void TearDown() override { ResetUpdateState(); }
+
+  std::shared_ptr<AssetsChecker2> Check(const std::string& listText, std::shared_ptr<const BuildInSet> buildIn = {}) {
+    auto table = std::make_shared<FastIni>();
+    table->LoadData(listText);
+    auto checker = std::make_shared<AssetsChecker2>();
+    std::atomic<bool> done{false};
+    checker->CheckTable(table, std::move(buildIn), [&] { done = true; });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    return checker;
+  }
+
+  void Present(const std::string& rel) { WriteWholeFile(std::filesystem::path(LocalSetting::AssetsPath) / rel, "x"); }
+
+  TempDir dir;
+};
+
+const char* kList =
+    "[role]\nhero=hero_1,100\nsword=sword_1,50\nbow=bow_1,25\n"
+    "[scene]\na=a_1,10,0\nb=b_1,20,10\n"
+    "[video]\nintro=intro_1,30\n"
+    "[txt]\nsvc=svc_1,5\n"
+    "[combine]\nscene=scenepack\n";
+
+TEST_F(AssetsCheckerTest, MissingFilesAreSortedIntoPartsWithTheirSizesAndOffsets) {
+  Present("role/hero_1.ab");
+  Present("scene/b_1.ab");
+  Present("video/intro_1.mp4");
+  Present("txt/svc_1.txt");  // the basis step's copy; the check looks for the bundle suffix
+  WriteWholeFile(std::filesystem::path(LocalSetting::RecordPath) / "parts.txt", "p0=role/hero,role/sword\np1=scene/a\n");
+  UseAssetsVersion("7", "parts");
+
+  auto checker = Check(kList, std::make_shared<BuildInSet>(BuildInSet{"role/sword_1"}));
+
+  EXPECT_FALSE(checker->failed());
+  EXPECT_EQ(checker->Length(), 7);
+  EXPECT_EQ(checker->Pos(), 7);
+  EXPECT_EQ(checker->allLen, 240);
+  ASSERT_EQ(checker->parts.size(), 2u);
+  EXPECT_EQ(checker->lens, (std::vector<int64_t>{100, 10, 80}));
+  EXPECT_EQ(checker->remains, (std::vector<int64_t>{0, 10, 30}));
+  EXPECT_EQ(checker->downloadLength, 40);
+  ASSERT_EQ(checker->assets.size(), 3u);
+  EXPECT_TRUE(checker->assets[0].empty());
+  ASSERT_EQ(checker->assets[1].size(), 1u);
+  const AssetsInfo& a = checker->assets[1][0];
+  EXPECT_EQ(a.block, "scene/");
+  EXPECT_EQ(a.key, "a");
+  EXPECT_EQ(a.value, "a_1,10,0");
+  EXPECT_EQ(a.name, "a_1");
+  EXPECT_EQ(a.suffix, ".ab");
+  EXPECT_EQ(a.len, 10);
+  EXPECT_EQ(a.offset, 0);
+  EXPECT_EQ(a.cname, std::optional<std::string>("scenepack"));
+  std::vector<std::string> rest;
+  for (const auto& i : checker->assets[2]) {
+    rest.push_back(i.block + i.name + i.suffix);
+    EXPECT_EQ(i.offset, -1);
+    EXPECT_FALSE(i.cname.has_value());
+  }
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"role/bow_1.ab", "txt/svc_1.ab"}));
+}
+
+TEST_F(AssetsCheckerTest, WithoutAPartRecordEveryMissingFileIsInTheOneList) {
+  Present("video/intro_1.ab");  // a film is looked for as ".mp4"
+  auto checker = Check(kList);
+  ASSERT_EQ(checker->assets.size(), 1u);
+  EXPECT_EQ(checker->assets[0].size(), 7u);
+  EXPECT_EQ(checker->downloadLength, 240);
+  EXPECT_EQ(checker->lens, (std::vector<int64_t>{240}));
+}
+
+TEST_F(AssetsCheckerTest, AMissingPartRecordIsLoggedAndLeavesNoParts) {
+  UseAssetsVersion("7", "nosuchrecord");
+  AssetsChecker2 checker;
+  checker.LoadPartsRecord2();
+  EXPECT_TRUE(checker.parts.empty());
+  UseAssetsVersion("7", "../escape");
+  checker.LoadPartsRecord2();
+  EXPECT_TRUE(checker.parts.empty());
+}
+
+}  // namespace
