@@ -1,5 +1,7 @@
 #include "tools/player/DemoContent.h"
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -83,6 +85,9 @@ void WriteText(const fs::path& path, const std::string& text) { WriteFileAtomic(
 
 void DemoContent::Write(const fs::path& out) {
   HotUpdateContent content = HotUpdateContent::Demo();
+  // No first-pack part record: nothing on the client fetches one, so all missing files form one
+  // download.
+  content.firstpack = "0";
   // "Main.lua" is the main pack's chunk "main".
   content.mainChunks["main"] = kMainLua;
   std::vector<LuaPackEntry> entries;
@@ -93,6 +98,12 @@ void DemoContent::Write(const fs::path& out) {
 
   const fs::path server = out / "server";
   content.WriteServer(server);
+  // Channel builds name the template list by the document's template version (0 here).
+  {
+    std::ifstream list(server / "temp/temp_md5_zip_1.json", std::ios::binary);
+    WriteText(server / "temp/temp_md5_zip_0.json",
+              std::string((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>()));
+  }
   // The start screen's background, and the review server's own version document.
   std::vector<uint8_t> pixels(static_cast<std::size_t>(64 * 36 * 4));
   for (std::size_t i = 0; i < pixels.size(); i += 4) {

@@ -3,7 +3,8 @@
 // runtime can boot from its first scene to the Lua client's "Main".
 //
 //   <out>/server/  the content server: the hot-update set (version document, list, bundles,
-//                  text files, the zipped main Lua pack with "Main.lua", the Lua templates), the
+//                  text files, the zipped main Lua pack with "Main.lua", the Lua templates and
+//                  their list under the names of developer and channel builds), the
 //                  start screen's background "res/loading.jpg", and the review server's version
 //                  document "review/version.json"
 //   <out>/app/     the app package without its settings: the start and login screens' UI

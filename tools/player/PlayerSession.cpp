@@ -82,8 +82,12 @@ bool ChainEndedAtAppUpdate() {
 
 }  // namespace
 
-PlayerSummary RunPlayer(const PlayerOptions& options) {
+PlayerSummary RunPlayer(const PlayerOptions& given) {
   PlayerSummary summary;
+  // Absolute folders: worker threads and the device bridge resolve them without the cwd.
+  PlayerOptions options = given;
+  options.content = fs::absolute(given.content);
+  options.runDir = fs::absolute(given.runDir);
   const auto started = std::chrono::steady_clock::now();
 
   if (!DemoContent::Present(options.content)) DemoContent::Write(options.content);
