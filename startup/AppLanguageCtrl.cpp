@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "assets/version/AssetsVersionControl.h"
@@ -44,8 +45,23 @@ void AppLanguageCtrl::SwitchLan(std::function<void()> callback) {
       done();
       return;
     }
-    Download(fileName, [lan, done](const std::string& text) {
-      Apply(text, lan);
+    // The basis step keeps every "txt" entry under the asset folder; a copy of this very file
+    // (its name changes with its content) is used as it stands.
+    const std::string local = AssetsVersionControl::GetNewAssetsPath("txt", name, ".txt");
+    std::optional<std::string> text;
+    try {
+      if (!local.empty()) text = morvane::Framework::ReadFileBytes(local);
+    } catch (const std::exception& e) {
+      engine::Log::Warning("AppLanguageCtrl: " + std::string(e.what()));
+    }
+    if (text) {
+      engine::Log::Info("AppLanguageCtrl local : " + local);
+      Apply(*text, lan);
+      done();
+      return;
+    }
+    Download(fileName, [lan, done](const std::string& body) {
+      Apply(body, lan);
       done();
     });
     return;

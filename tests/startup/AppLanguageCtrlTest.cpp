@@ -59,6 +59,15 @@ TEST_F(AppLanguageCtrlTest, TheLanguageFileIsFetchedUntilItArrivesAndBecomesTheS
   EXPECT_EQ(engine::ui::Package::branch(), "en");
 }
 
+TEST_F(AppLanguageCtrlTest, TheBasisStepsCopyIsUsedWithoutARequest) {
+  WriteWholeFile(std::filesystem::path(LocalSetting::AssetsPath) / "txt/lang_en_5.txt", kStrings);
+  int calls = 0;
+  ctrl->SwitchLan([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(engine::ui::Package::branch(), "en");
+}
+
 TEST_F(AppLanguageCtrlTest, NoLanguageCallsBackAtOnceWithoutARequest) {
   UseLanguage("");
   int calls = 0;

@@ -111,7 +111,7 @@ void HotUpdateContent::WriteServer(const std::filesystem::path& root) const {
 }
 
 std::string HotUpdateContent::BaseSetting(const std::string& baseUrl) const {
-  return "[Option]\nnet=local\naab=0\nnoCheckAB=0\n[local]\nAssetsUrl=" + baseUrl + "\nTemplate=" + baseUrl +
+  return "[Option]\nnet=local\naab=false\nnoCheckAB=false\n[local]\nAssetsUrl=" + baseUrl + "\nTemplate=" + baseUrl +
          "temp/\nLan=" + language + "\n";
 }
 
