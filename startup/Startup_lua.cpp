@@ -13,6 +13,8 @@ void OpenScriptBindings(engine::lua::LuaState& state) {
   Game::OpenToolkitLists(state);
   morvane::Framework::OpenFrameManager(state);
   Game::OpenSDKTool(state);
+  Game::OpenLoaders(state);
+  OpenAppStartUIControl(state);
 }
 
 int InstallScriptBindings() {

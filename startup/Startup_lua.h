@@ -11,7 +11,16 @@ void OpenFrameManager(engine::lua::LuaState& state);
 
 namespace Game {
 void OpenSDKTool(engine::lua::LuaState& state);
+// The script-facing loaders (loaders/Loaders_lua.cpp).
+void OpenLocalLoader(engine::lua::LuaState& state);
+void OpenImageLoader(engine::lua::LuaState& state);
+void OpenSingleAssetLoader(engine::lua::LuaState& state);
+void OpenAudioLoader(engine::lua::LuaState& state);
+void OpenLoaders(engine::lua::LuaState& state);  // all four
 }  // namespace Game
+
+// The start screen (boot/Boot_lua.cpp).
+void OpenAppStartUIControl(engine::lua::LuaState& state);
 
 // Every layer's bindings, lowest layer first.
 void OpenScriptBindings(engine::lua::LuaState& state);

@@ -14,6 +14,14 @@ AudioClip* AudioClip::Create(std::string name, int lengthSamples, int channels, 
   return clip;
 }
 
+bool AudioClip::Reinitialize(int channels, int frequency, std::vector<float> samples) {
+  if (channels <= 0 || frequency <= 0 || samples.size() % static_cast<std::size_t>(channels) != 0) return false;
+  channels_ = channels;
+  frequency_ = frequency;
+  data_ = std::move(samples);
+  return true;
+}
+
 bool AudioClip::GetData(std::span<float> out, int offsetSamples) const {
   if (offsetSamples < 0 || channels_ <= 0) return false;
   const std::size_t start = static_cast<std::size_t>(offsetSamples) * static_cast<std::size_t>(channels_);

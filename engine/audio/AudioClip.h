@@ -42,6 +42,9 @@ class AudioClip final : public Object {
 
   // Copies interleaved samples from frame offsetSamples on; false when the range is outside.
   bool GetData(std::span<float> out, int offsetSamples) const;
+  // Replaces the whole clip (the bundle reader uses it); false, with the clip unchanged, for a
+  // channel count or rate of 0 or below or samples that are not whole frames.
+  bool Reinitialize(int channels, int frequency, std::vector<float> samples);
   bool SetData(std::span<const float> in, int offsetSamples);
   const std::vector<float>& data() const { return data_; }
 

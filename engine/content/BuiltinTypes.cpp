@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/WavReader.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TextAsset.h"
 #include "engine/graphics/Shader.h"
@@ -90,6 +92,18 @@ void RegisterBuiltinContentTypes() {
     font.setFontNames(f.Strings("fontNames"));
     font.setFontSize(static_cast<int>(f.Int("fontSize", 0)));
     font.setData(BlobBytes(f, "data", ctx));
+  });
+  // A sound clip carries its WAV file as the blob "wav".
+  ContentTypes::RegisterAsset<AudioClip>("AudioClip", [](AudioClip& clip, const Fields& f, ReadContext& ctx) {
+    const std::vector<uint8_t> wav = BlobBytes(f, "wav", ctx);
+    if (wav.empty()) return;
+    try {
+      WavData data = ReadWav(wav);
+      if (!clip.Reinitialize(data.channels, data.frequency, std::move(data.samples)))
+        throw BundleError("malformed bundle: sound clip '" + clip.name() + "' has no whole frames");
+    } catch (const WavError& e) {
+      throw BundleError("malformed bundle: sound clip '" + clip.name() + "': " + e.what());
+    }
   });
   ContentTypes::RegisterAsset<ShaderVariantCollection>(
       "ShaderVariantCollection", [](ShaderVariantCollection& c, const Fields& f, ReadContext& ctx) {

@@ -8,6 +8,15 @@ namespace engine {
 
 enum class RuntimePlatform { LinuxPlayer, WindowsPlayer, OSXPlayer, Android, IPhonePlayer, LinuxEditor, WindowsEditor };
 
+// The engine's thread priorities, used for background loading.
+enum class ThreadPriority { Low = 0, BelowNormal = 1, Normal = 2, High = 4 };
+
+// Screen sleep time-outs (the engine's constants; positive values are seconds).
+struct SleepTimeout {
+  static constexpr int NeverSleep = -1;
+  static constexpr int SystemSetting = -2;
+};
+
 struct ApplicationState {
   bool isEditor = false;
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
@@ -17,6 +26,10 @@ struct ApplicationState {
   std::string identifier = "com.morvane.client";
   int targetFrameRate = -1;
   int qualityLevel = 1;
+  int sleepTimeout = SleepTimeout::SystemSetting;
+  bool runInBackground = false;
+  ThreadPriority backgroundLoadingPriority = ThreadPriority::BelowNormal;
+  bool multiTouchEnabled = true;
   bool quitRequested = false;
   std::vector<std::string> openedUrls;  // every URL handed to OpenURL, in order
 };
@@ -35,6 +48,14 @@ class Application {
   static void SetTargetFrameRate(int rate) { State().targetFrameRate = rate; }
   static int QualityLevel() { return State().qualityLevel; }
   static void SetQualityLevel(int level) { State().qualityLevel = level; }
+  static int SleepTimeoutSeconds() { return State().sleepTimeout; }
+  static void SetSleepTimeout(int timeout) { State().sleepTimeout = timeout; }
+  static bool RunInBackground() { return State().runInBackground; }
+  static void SetRunInBackground(bool run) { State().runInBackground = run; }
+  static ThreadPriority BackgroundLoadingPriority() { return State().backgroundLoadingPriority; }
+  static void SetBackgroundLoadingPriority(ThreadPriority p) { State().backgroundLoadingPriority = p; }
+  static bool MultiTouchEnabled() { return State().multiTouchEnabled; }
+  static void SetMultiTouchEnabled(bool enabled) { State().multiTouchEnabled = enabled; }
   // Headless: the URL is recorded, never opened.
   static void OpenURL(const std::string& url) { State().openedUrls.push_back(url); }
   static void Quit() { State().quitRequested = true; }

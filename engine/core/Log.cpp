@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -23,6 +24,7 @@ LogState& State() {
 }
 
 thread_local bool inListener = false;
+std::atomic<bool> enabled{true};
 
 const char* TypeName(LogType type) {
   switch (type) {
@@ -38,6 +40,7 @@ const char* TypeName(LogType type) {
 }  // namespace
 
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+  if (!enabled.load(std::memory_order_relaxed)) return;
   LogEntry entry{type, std::string(message), std::string(stackTrace)};
   std::vector<std::pair<int, Listener>> listeners;
   bool echo;
@@ -127,7 +130,11 @@ void Log::SetEcho(bool echo) {
   s.echo = echo;
 }
 
+void Log::SetEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
+bool Log::IsEnabled() { return enabled.load(std::memory_order_relaxed); }
+
 void Log::Reset() {
+  enabled.store(true, std::memory_order_relaxed);
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.entries.clear();

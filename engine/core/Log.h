@@ -45,6 +45,11 @@ class Log {
   // Mirror every entry to stderr (the player turns this on).
   static void SetEcho(bool echo);
 
+  // The engine's log switch: while off, nothing is logged at all (no entry, no listener, no
+  // echo). On by default and after Reset.
+  static void SetEnabled(bool enabled);
+  static bool IsEnabled();
+
   // Tests: drop listeners and entries.
   static void Reset();
 };

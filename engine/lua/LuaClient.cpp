@@ -60,7 +60,7 @@ void LuaClient::Awake() {
   sceneLoadedId_ = SceneManager::AddSceneLoaded([self](const Scene&) {
     if (LuaClient* client = self.get()) client->OnLevelLoaded(0);
   });
-  if (state_->DoFile("Main.lua")) CallGlobal("Main");
+  if (state_->DoFile("Main.lua")) mainRan_ = CallGlobal("Main");
 }
 
 void LuaClient::OnLevelLoaded(int level) { CallGlobal("OnLevelWasLoaded", level); }
@@ -69,14 +69,11 @@ void LuaClient::OnApplicationQuit() { CallGlobal("OnApplicationQuit"); }
 
 void LuaClient::OnDestroy() { Close(); }
 
-void LuaClient::CallGlobal(const char* name, std::optional<int> arg) {
-  if (!state_) return;
+bool LuaClient::CallGlobal(const char* name, std::optional<int> arg) {
+  if (!state_) return false;
   LuaFunction fn = state_->GetFunction(name);
-  if (!fn) return;
-  if (arg)
-    fn.Invoke(*arg);
-  else
-    fn.Invoke();
+  if (!fn) return false;
+  return arg ? fn.Invoke(*arg) : fn.Invoke();
 }
 
 void LuaClient::Close() {

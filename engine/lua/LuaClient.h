@@ -21,6 +21,9 @@ class LuaClient : public Behaviour {
   // The main state (null before Awake and after destruction).
   LuaState* luaState() const { return state_.get(); }
 
+  // True once "Main.lua" ran and its global "Main" returned without an error.
+  bool mainRan() const { return mainRan_; }
+
   // Calls the scripts' "OnLevelWasLoaded" with level. The stand-in engine has no build index,
   // so its own scene loads report level 0, as the framework's scene switches do.
   void OnLevelLoaded(int level);
@@ -37,12 +40,14 @@ class LuaClient : public Behaviour {
   void OnDestroy() override;
 
  private:
-  // Calls a global function of the scripts if they define one; errors are logged.
-  void CallGlobal(const char* name, std::optional<int> arg = std::nullopt);
+  // Calls a global function of the scripts if they define one; errors are logged. False when
+  // it is not defined or failed.
+  bool CallGlobal(const char* name, std::optional<int> arg = std::nullopt);
   void Close();
 
   std::shared_ptr<LuaState> state_;
   int sceneLoadedId_ = 0;
+  bool mainRan_ = false;
 };
 
 }  // namespace engine::lua

@@ -72,6 +72,14 @@ std::size_t BundleWriter::AddShader(std::string assetName, std::string shaderNam
   return i;
 }
 
+std::size_t BundleWriter::AddAudioClip(std::string assetName, std::span<const uint8_t> wav) {
+  Json fields = Json::object();
+  fields["wav"] = AddBlob(wav);
+  const std::size_t index = AddObject("AudioClip", assetName, std::move(fields));
+  AddAsset(std::move(assetName), index);
+  return index;
+}
+
 std::size_t BundleWriter::AddFont(std::string assetName, std::vector<std::string> fontNames,
                                   std::span<const uint8_t> data) {
   Json f = {{"fontNames", fontNames}};

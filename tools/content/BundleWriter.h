@@ -45,6 +45,8 @@ class BundleWriter {
     std::vector<std::pair<std::string, std::string>> tags;
   };
   std::size_t AddShader(std::string assetName, std::string shaderName, std::vector<Pass> passes = {});
+  // A sound clip from a WAV file.
+  std::size_t AddAudioClip(std::string assetName, std::span<const uint8_t> wav);
   std::size_t AddFont(std::string assetName, std::vector<std::string> fontNames, std::span<const uint8_t> data = {});
 
   // Templates: a game object record (not yet an asset), children and components.
