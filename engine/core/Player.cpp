@@ -193,10 +193,14 @@ void Player::Reset() {
   Object::DestroyAllForReset();
   s.behaviours.clear();
   s.orders.clear();
+  // Completions are dropped outside the lock: destroying one may join a worker that is itself
+  // waiting to post.
+  std::vector<std::function<void()>> dropped;
   {
     std::lock_guard lock(s.postMutex);
-    s.posted.clear();
+    dropped.swap(s.posted);
   }
+  dropped.clear();
   s.renderHooks.clear();
   SceneManager::Reset();
   Time::Reset();
