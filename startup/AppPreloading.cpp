@@ -10,9 +10,11 @@
 #include "assets/loaders/AssetsLoader.h"
 #include "assets/shaders/ShaderManager.h"
 #include "assets/steps/CheckAssetsStep.h"
+#include "assets/steps/DownloadStep.h"
 #include "assets/steps/FileCheckStep.h"
 #include "assets/steps/StepText.h"
 #include "assets/steps/UnpackStep.h"
+#include "assets/version/AssetsManager.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/core/Application.h"
@@ -54,6 +56,8 @@ float AppPreloading::Progress() const {
 }
 
 void AppPreloading::Start() {
+  // The scripts may ask for the remaining download parts from now on.
+  AssetsManager::downloadRemain = &DownloadStep::DownloadRemainAssets;
   AssetsVersionControl::LoadBuildInAssetsVersion();
   AssetsVersionControl::LoadRecordVersion();
   AssetsAction::RemovAll();

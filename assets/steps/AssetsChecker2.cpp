@@ -1,5 +1,10 @@
 #include "assets/steps/AssetsChecker2.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +35,7 @@ void SectionChecker::Initial() {
   remains.assign(static_cast<std::size_t>(count) + 1, 0);
   allAssets.assign(static_cast<std::size_t>(count) + 1, {});
   downloadLength = 0;
+  deferred.clear();
 }
 
 void SectionChecker::ThreadCheck() {
@@ -58,7 +64,72 @@ void SectionChecker::CheckSection(const SectionRef& section) {
     if (auto it = combine->find(first); it != combine->end()) cname = std::string(it->second.View());
   }
   if (!section.second) return;
-  for (const auto& entry : *section.second) CheckKeyValue(secName, cname, entry, suffix);
+  folder_ = OpenFolder(name);
+  try {
+    for (const auto& entry : *section.second) CheckKeyValue(secName, cname, entry, suffix);
+  } catch (...) {
+    if (folder_.fd >= 0) ::close(folder_.fd);
+    folder_ = Folder();
+    throw;
+  }
+  if (folder_.fd >= 0) ::close(folder_.fd);
+  folder_ = Folder();
+}
+
+SectionChecker::Folder SectionChecker::OpenFolder(std::string_view section) const {
+  Folder f;
+  if (FileEx::fileSystem || FileEx::RootFolder.empty()) {
+    f.facade = true;
+    return f;
+  }
+  auto dir = morvane::SafePath::Normalize(section);
+  if (!dir) {
+    f.facade = true;  // the facade refuses and logs each entry
+    return f;
+  }
+  // The root itself may be reached through a link, as the clean-up's walk reaches it; below it,
+  // every folder is opened without following a link.
+  int fd = ::open(FileEx::RootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) f.missing = true;
+    else f.facade = true;
+    return f;
+  }
+  std::size_t start = 0;
+  while (start <= dir->size()) {
+    std::size_t slash = dir->find('/', start);
+    if (slash == std::string::npos) slash = dir->size();
+    const std::string part = dir->substr(start, slash - start);
+    start = slash + 1;
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int why = errno;
+    ::close(fd);
+    if (next < 0) {
+      if (why == ENOENT) f.missing = true;
+      else f.linked = true;  // a link (or a file) where a folder should be
+      return f;
+    }
+    fd = next;
+  }
+  f.fd = fd;
+  return f;
+}
+
+SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file, std::string_view name,
+                                              int32_t len) const {
+  if (folder.facade) return FileEx::Exists(file, len) ? Presence::Present : Presence::Missing;
+  if (folder.missing) return Presence::Missing;
+  const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
+                         name != ".." && morvane::SafePath::IsSafe(name);
+  if (folder.linked || folder.fd < 0 || !plainName) return Presence::Deferred;
+  struct stat st {};
+  const std::string n(name);
+  if (::fstatat(folder.fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISREG(st.st_mode)) return Presence::Present;
+  } else if (errno == ENOENT) {
+    return Presence::Missing;
+  }
+  return Presence::Deferred;
 }
 
 void SectionChecker::CheckKeyValue(const std::string& secName, const std::optional<std::string>& cname,
@@ -81,7 +152,9 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
     }
   }
   lens[part] += len;
-  if (FileEx::Exists(path + suffix, len)) return;
+  const std::string file = path + suffix;
+  const Presence presence = Test(folder_, file, std::string(fields[0]) + suffix, len);
+  if (presence == Presence::Present) return;
 
   AssetsInfo info;
   info.block = secName;
@@ -95,6 +168,10 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
     info.cname = cname;
   } else {
     info.offset = -1;
+  }
+  if (presence == Presence::Deferred) {
+    deferred.push_back({part, file, std::move(info)});
+    return;
   }
   allAssets[part].push_back(std::move(info));
   downloadLength += len;
@@ -216,14 +293,16 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
         count += static_cast<int32_t>(keys->size());
         for (const auto& [key, value] : *keys) {
           // The size field, or a value without any ',' read whole.
-          const auto fields = steps::SplitFields(value.View());
-          allLen += steps::ParseInt32(fields.size() >= 2 ? fields[1] : fields[0]);
+          std::string_view v = value.View();
+          if (const auto comma = v.find(','); comma != std::string_view::npos) {
+            v.remove_prefix(comma + 1);
+            v = v.substr(0, v.find(','));
+          }
+          allLen += steps::ParseInt32(v);
           anyEntry = true;
         }
       }
       allAssetsCount.store(count, std::memory_order_relaxed);
-      // Only a list with entries may decide which bundles are stale.
-      if (anyEntry) FileEx::ClearFile(*table_);
     }
     LoadPartsRecord2();
   } catch (const std::exception& e) {
@@ -231,7 +310,10 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
     CLog::LogError(engine::MessageAndTrace(e));
   }
 
-  running_.store(WorkerCount);
+  // Only a list with entries may decide which bundles are stale. The clean-up deletes only files
+  // the list does not name, and the workers look only at files it names, so both run at once.
+  const bool clean = anyEntry && !failed_.load();
+  running_.store(WorkerCount + (clean ? 1 : 0));
   for (int32_t i = 0; i < WorkerCount; ++i) {
     auto& c = checkers[static_cast<std::size_t>(i)];
     c.combine = combine;
@@ -244,6 +326,17 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
     c.threadCount = WorkerCount;
   }
   auto self = shared_from_this();
+  if (clean) {
+    auto sweep = [self] {
+      try {
+        FileEx::ClearFile(*self->table_);
+      } catch (const std::exception& e) {
+        CLog::LogError(engine::MessageAndTrace(e));
+      }
+      if (self->running_.fetch_sub(1, std::memory_order_acq_rel) == 1) self->Merge();
+    };
+    if (!engine::ThreadPool::Shared().Post(sweep)) sweep();
+  }
   for (int32_t i = 0; i < WorkerCount; ++i) {
     auto work = [self, i] {
       self->checkers[static_cast<std::size_t>(i)].ThreadCheck();
@@ -273,6 +366,16 @@ void AssetsChecker2::Merge() {
       c.allAssets[k].clear();
     }
     downloadLength += c.downloadLength;
+  }
+  // The clean-up is over: what lies behind a link is judged as the facade sees it now.
+  for (auto& c : checkers) {
+    for (auto& d : c.deferred) {
+      if (FileEx::Exists(d.file, d.info.len) || d.part >= assets.size()) continue;
+      remains[d.part] += d.info.len;
+      downloadLength += d.info.len;
+      assets[d.part].push_back(std::move(d.info));
+    }
+    c.deferred.clear();
   }
   // Taken out first: the handler may hold the checker itself.
   auto done = std::move(done_);

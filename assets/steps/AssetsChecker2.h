@@ -4,9 +4,11 @@
 // parts of the first-pack part record. Existence only: no size or digest is compared, and
 // built-in files are skipped.
 //
-// The check runs on the thread pool: one task reloads the list and clears the bundles it no
-// longer names, then four SectionChecker workers take every fourth section each. The worker that
-// finishes last merges the four results and hands the checker back on the main thread. No pool
+// The check runs on the thread pool: one task reloads the list, then four SectionChecker workers
+// take every fourth section each while a fifth task deletes the bundles the list no longer names
+// (it deletes only unlisted files, the workers look only at listed ones). An entry reached through
+// a link is left for the end and judged by the file facade once the clean-up is over. The task
+// that finishes last merges the results and hands the checker back on the main thread. No pool
 // thread ever waits for another, so shutting the pool down never deadlocks on the check.
 #include <array>
 #include <atomic>
@@ -58,6 +60,30 @@ class SectionChecker {
   void CheckSection(const SectionRef& section);
   void CheckKeyValue(const std::string& secName, const std::optional<std::string>& cname,
                      const KeyMap::value_type& entry, const std::string& suffix);
+
+ // Entries the worker could not judge on its own (a link on the way): tested after the clean-up
+  // of unlisted bundles has finished, as the facade sees them then.
+  struct Deferred {
+    std::size_t part = 0;
+    std::string file;  // path + suffix, for the facade
+    AssetsInfo info;
+  };
+  std::vector<Deferred> deferred;
+
+ private:
+  // The section's folder, opened once so that each entry costs one short lookup instead of a
+  // whole path walk. Only real folders are taken this way: a link anywhere on the way, or a name
+  // with folders of its own, leaves the entry to the facade.
+  struct Folder {
+    int fd = -1;           // the open folder
+    bool missing = false;  // the folder does not exist: nothing in it exists
+    bool linked = false;   // a link on the way: every entry is deferred
+    bool facade = false;   // every entry goes through the facade at once (virtual file system)
+  };
+  enum class Presence { Present, Missing, Deferred };
+  Folder OpenFolder(std::string_view section) const;
+  Presence Test(const Folder& folder, const std::string& file, std::string_view name, int32_t len) const;
+  Folder folder_;
 };
 
 class AssetsChecker2 : public std::enable_shared_from_this<AssetsChecker2> {

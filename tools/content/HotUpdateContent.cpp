@@ -84,12 +84,8 @@ HotUpdateContent HotUpdateContent::Demo() {
 }
 
 std::string HotUpdateContent::VersionJson() const {
-  VersionDocumentSpec doc;
-  doc.assversion = version;
-  doc.firstpack = firstpack;
-  doc.appversion = "1.0.0";
-  doc.codeversion = "1";
-  doc.inisize = static_cast<int>(folder.List().Text().size());
+  const VersionDocumentSpec doc{version, firstpack, std::string("1.0.0"), std::string("1"), 0,
+                                static_cast<int>(folder.List().Text().size()), 0, 0};
   return VersionDocumentJson(doc);
 }
 

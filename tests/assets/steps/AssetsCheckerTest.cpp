@@ -130,6 +130,30 @@ TEST_F(AssetsCheckerTest, WithoutAPartRecordEveryMissingFileIsInTheOneList) {
   EXPECT_EQ(checker->lens, (std::vector<int64_t>{240}));
 }
 
+TEST_F(AssetsCheckerTest, EntriesBehindLinksAreJudgedByTheFileFacadeAfterTheCleanUp) {
+  namespace fs = std::filesystem;
+  const fs::path assets(LocalSetting::AssetsPath);
+  Present("role/sword_1.ab");
+  WriteWholeFile(dir.path() / "outside.ab", "x");
+  fs::create_symlink(assets / "role/sword_1.ab", assets / "role/hero_1.ab");  // stays inside: present
+  fs::create_symlink(dir.path() / "outside.ab", assets / "role/bow_1.ab");    // leads out: missing
+  // A linked section folder: the clean-up does not follow links, so the file behind it, which
+  // the list does not name where it really lies, is deleted first and then found missing.
+  fs::create_directories(assets / "elsewhere");
+  fs::create_directory_symlink(assets / "elsewhere", assets / "scene");
+  Present("elsewhere/a_1.ab");
+  for (int round = 0; round < 2; ++round) {
+    auto checker = Check(kList);
+    std::set<std::string> missing;
+    for (const auto& i : checker->assets[0]) missing.insert(i.block + i.name);
+    EXPECT_EQ(missing,
+              (std::set<std::string>{"role/bow_1", "scene/a_1", "scene/b_1", "video/intro_1", "txt/svc_1"}));
+    EXPECT_EQ(checker->downloadLength, 25 + 10 + 20 + 30 + 5);
+  }
+  EXPECT_FALSE(fs::exists(assets / "elsewhere/a_1.ab"));
+  EXPECT_TRUE(fs::is_symlink(assets / "role/bow_1.ab"));  // links are never removed
+}
+
 TEST_F(AssetsCheckerTest, AMissingPartRecordIsLoggedAndLeavesNoParts) {
   UseAssetsVersion("7", "nosuchrecord");
   AssetsChecker2 checker;

@@ -1,0 +1,125 @@
+// The integrity check over a list of 20,000 entries with half of the files present, beside a
+// plain single-threaded loop that tests the same files with stat(2) in the same run. The check
+// runs its four workers on the thread pool, with the clean-up of unlisted bundles beside them;
+// the file facade's existence cache is emptied before every pass, so both sides go to the disk
+// for every file.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "assets/steps/AssetsChecker2.h"
+#include "bench/BenchRatio.h"
+#include "framework/ini/FastIni.h"
+#include "framework/io/FileEx.h"
+#include "framework/settings/LocalSetting.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using morvane::VirtualSystem::FileEx;
+
+namespace {
+
+constexpr int kSections = 40;
+constexpr int kPerSection = 500;
+
+struct Fixture {
+  morvane::test::TempDir dir;
+  std::shared_ptr<morvane::Framework::FastIni> table = std::make_shared<morvane::Framework::FastIni>();
+  std::vector<std::string> paths;  // every entry's file, as the baseline tests it
+  int present = 0;
+
+  Fixture() {
+    std::string list;
+    for (int s = 0; s < kSections; ++s) {
+      const std::string section = "sec" + std::to_string(s);
+      list += "[" + section + "]\n";
+      fs::create_directories(dir.path() / section);
+      for (int e = 0; e < kPerSection; ++e) {
+        const std::string real = "file" + std::to_string(e) + "_" + std::to_string(s * 7919 + e);
+        list += "k" + std::to_string(e) + "=" + real + ",1024\n";
+        const fs::path file = dir.path() / section / (real + ".ab");
+        paths.push_back(file.string());
+        if ((s * kPerSection + e) % 2 == 0) {
+          std::ofstream(file) << 'x';
+          ++present;
+        }
+      }
+    }
+    table->LoadData(list);
+  }
+};
+
+Fixture& Data() {
+  static Fixture f;
+  return f;
+}
+
+void BM_IntegrityCheck(benchmark::State& state) {
+  auto& f = Data();
+  LocalSetting::ABSuffix = ".ab";
+  int64_t missing = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileEx::Reset();
+    FileEx::RootFolder = f.dir.str();
+    auto checker = std::make_shared<AssetsChecker2>();
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    state.ResumeTiming();
+    checker->CheckTable(f.table, nullptr, [&] {
+      std::lock_guard lock(m);
+      done = true;
+      cv.notify_all();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+    missing = static_cast<int64_t>(checker->assets[0].size());
+  }
+  if (missing != static_cast<int64_t>(f.paths.size()) - f.present) state.SkipWithError("wrong count of missing files");
+}
+
+void BM_PlainStatLoop(benchmark::State& state) {
+  auto& f = Data();
+  int present = 0;
+  for (auto _ : state) {
+    present = 0;
+    struct stat st {};
+    for (const auto& p : f.paths) present += ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    benchmark::DoNotOptimize(present);
+  }
+  if (present != f.present) state.SkipWithError("wrong count of present files");
+}
+
+// The clean-up of bundles the list no longer names, alone: it walks the whole asset folder and
+// runs beside the four workers, so it bounds the check from below.
+void BM_ClearFileOnly(benchmark::State& state) {
+  auto& f = Data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileEx::Reset();
+    FileEx::RootFolder = f.dir.str();
+    state.ResumeTiming();
+    FileEx::ClearFile(*f.table);
+  }
+}
+
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClearFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Data();
+  return morvane::bench::RunWithRatios(argc, argv,
+                                       {{"BM_IntegrityCheck/real_time", "BM_PlainStatLoop/real_time"},
+                                        {"BM_ClearFileOnly/real_time", "BM_PlainStatLoop/real_time"}});
+}
