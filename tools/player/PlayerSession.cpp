@@ -172,7 +172,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   for (const auto& call : engine::AndroidRuntime::Calls()) {
     if (call.method != "CmdString" || call.args.empty()) continue;
     std::string line = call.args[0].AsString().value_or("");
-    if (call.args.size() > 1) line += " " + call.args[1].AsString().value_or("");
+    if (call.args.size() > 1) line.append(" ").append(call.args[1].AsString().value_or(""));
     summary.deviceCommands.push_back(line);
   }
 

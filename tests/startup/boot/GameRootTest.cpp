@@ -207,3 +207,44 @@ TEST_F(BootChain, InTheEditorTheChainStopsAfterTheControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BootChain, TheWebFontBecomesTheUiDefaultAndReachesBothScreens) {
+  WriteSections("dev", "1.0.0");
+  morvane::tools::BundleWriter font("font.ab");
+  font.AddFont("simhei", {"SimHei"});
+  font.Write(dir.path() / "streaming/res/font.ab");
+  auto* root = Boot();
+  ASSERT_TRUE(FramesUntil([&] {
+    auto* login = root->GetComponent<Game::AppLoginControl>();
+    return login && login->openidTxt;
+  }));
+  auto* start = root->GetComponent<AppStartUIControl>();
+  root->SetWebFont();
+  ASSERT_TRUE(FramesUntil([] { return engine::ui::Config::defaultFont() == "KaiTi"; }));
+  EXPECT_TRUE(engine::Log::Contains("字体加载成功"));
+  for (const char* name : {"KaiTi", "FZShengSKSJW_Cu"}) {
+    auto registered = engine::ui::FontRegistry::GetFont(name);
+    ASSERT_TRUE(registered) << name;
+    ASSERT_TRUE(registered->asset());
+    EXPECT_EQ(registered->asset()->name(), "simhei");
+  }
+  EXPECT_EQ(start->versionTxt->fontName(), "KaiTi");
+  EXPECT_EQ(start->tipInfoTxt->fontName(), "KaiTi");
+  EXPECT_EQ(root->GetComponent<Game::AppLoginControl>()->openidTxt->fontName(), "KaiTi");
+}
+
+TEST_F(BootChain, AWebFontBundleWithoutTheFontChangesNothing) {
+  WriteSections("dev", "1.0.0");
+  morvane::tools::BundleWriter font("font.ab");
+  font.AddFont("other", {"Other"});
+  font.Write(dir.path() / "streaming/res/font.ab");
+  auto* root = Boot();
+  root->SetWebFont();
+  ASSERT_TRUE(FramesUntil([] { return engine::Log::Contains("字体加载失败"); }));
+  EXPECT_FALSE(engine::ui::FontRegistry::GetFont("KaiTi"));
+  EXPECT_NE(engine::ui::Config::defaultFont(), "KaiTi");
+}
+
+}  // namespace
