@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/content/ContentSpec.h"
+#include "tools/content/ContentDescription.h"
 #include "tools/content/HotUpdateContent.h"
 
 using namespace morvane::tools;

@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "tests/support/TempDir.h"
-#include "tools/content/ContentSpec.h"
+#include "tools/content/ContentDescription.h"
 #include "tools/content/ContentWriters.h"
 
 using namespace morvane::tools;

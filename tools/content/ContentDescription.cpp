@@ -1,4 +1,4 @@
-#include "tools/content/ContentSpec.h"
+#include "tools/content/ContentDescription.h"
 
 #include <fstream>
 #include <iterator>
