@@ -20,6 +20,14 @@ std::shared_ptr<RepeatRequest> RepeatRequest::Send(Options options, Success onSu
   return self;
 }
 
+std::shared_ptr<RepeatRequest> RepeatRequest::SendEachTo(std::function<std::string()> urlOfAttempt, Options options,
+                                                         Success onSuccess, Failure onFailure) {
+  std::shared_ptr<RepeatRequest> self(new RepeatRequest(std::move(options), std::move(onSuccess), std::move(onFailure)));
+  self->urlOfAttempt_ = std::move(urlOfAttempt);
+  self->SendAttempt();
+  return self;
+}
+
 RepeatRequest::RepeatRequest(Options options, Success onSuccess, Failure onFailure)
     : options_(std::move(options)), onSuccess_(std::move(onSuccess)), onFailure_(std::move(onFailure)) {}
 
@@ -44,6 +52,7 @@ void RepeatRequest::ResetForTests() { repeats.store(0); }
 void RepeatRequest::SendAttempt() {
   if (disposed_) return;
   ++attempts_;
+  if (urlOfAttempt_) options_.url = urlOfAttempt_();
   std::shared_ptr<engine::WebRequest> request;
   if (options_.target.empty()) {
     request = engine::WebRequest::Get(options_.url);

@@ -33,6 +33,10 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
   // Sends the first attempt. The caller keeps the returned object: once it is gone, a pending
   // attempt is dropped and no handler runs.
   static std::shared_ptr<RepeatRequest> Send(Options options, Success onSuccess, Failure onFailure = {});
+  // As Send, with the address of every attempt, the first included, given by urlOfAttempt, so
+  // that an address with a cache-busting time value is new on each repeat.
+  static std::shared_ptr<RepeatRequest> SendEachTo(std::function<std::string()> urlOfAttempt, Options options,
+                                                   Success onSuccess, Failure onFailure = {});
 
   ~RepeatRequest();
   RepeatRequest(const RepeatRequest&) = delete;
@@ -62,6 +66,7 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
   std::string TempPath() const { return options_.target + ".tmp"; }
 
   Options options_;
+  std::function<std::string()> urlOfAttempt_;
   Success onSuccess_;
   Failure onFailure_;
   std::shared_ptr<engine::WebRequest> request_;

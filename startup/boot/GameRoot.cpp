@@ -123,33 +123,33 @@ void GameRoot::LoginComplete() {
 }
 
 void GameRoot::GetNetVersion(std::function<void()> callback) {
-  const std::string url = LocalSetting::versionUrl + "?time=" + std::to_string(engine::Time::UtcNowTicks());
-  engine::Log::Info("GetNetVersion url: " + url);
-  ++S().versionRequests;
   engine::Handle<GameRoot> self(this);
-  morvane::Framework::Http::RepeatRequest::Options options;
-  options.url = url;
+  // Every attempt, the repeats of a failed one included, asks with a new time value.
+  auto urlOfAttempt = [] {
+    const std::string url = LocalSetting::versionUrl + "?time=" + std::to_string(engine::Time::UtcNowTicks());
+    engine::Log::Info("GetNetVersion url: " + url);
+    ++S().versionRequests;
+    return url;
+  };
   if (versionRequest_) versionRequest_->Dispose();
-  versionRequest_ = morvane::Framework::Http::RepeatRequest::Send(
-      options,
-      [self, callback = std::move(callback), url](engine::WebRequest& request) mutable {
+  versionRequest_ = morvane::Framework::Http::RepeatRequest::SendEachTo(
+      urlOfAttempt, {}, [self, callback = std::move(callback)](engine::WebRequest& request) mutable {
         GameRoot* root = self.get();
         if (!root) return;
         const std::string text = request.text();
-        if (text.empty()) engine::Log::Error(url);
+        if (text.empty()) engine::Log::Error(request.url());
         engine::Log::Info("info : " + text);
         auto version = text.empty() ? nullptr : ParseAssetsVersion(text);
         if (!version) {
           // An empty or unreadable document is no answer: it is asked for again, with a new
           // time value, as a failed request is.
-          engine::Log::Error("GetNetVersion: the version document of " + url + " is empty or unreadable");
+          engine::Log::Error("GetNetVersion: the version document of " + request.url() + " is empty or unreadable");
           root->GetNetVersion(std::move(callback));
           return;
         }
         LocalSetting::SetAssetsVersion(std::move(version));
         if (callback) callback();
-      },
-      [](engine::WebRequest&) { ++S().versionRequests; });
+      });
 }
 
 void GameRoot::InitControl() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,16 @@ TEST_F(BootChain, AFailedOrUnreadableVersionDocumentIsAskedForAgain) {
   ASSERT_TRUE(Until("AppResVersionCheck"));
   EXPECT_EQ(LocalSetting::assetsVersion, "3");
   EXPECT_GE(GameRoot::VersionRequests(), 5);
-  EXPECT_TRUE(engine::Log::Contains("GetNetVersion url: " + Url("dev/version.json") + "?time="));
+  // Every attempt, repeats included, carries a new cache-busting time.
+  std::set<std::string> urls;
+  int asked = 0;
+  for (const auto& m : engine::Log::Messages(engine::LogType::Log)) {
+    if (m.rfind("GetNetVersion url: " + Url("dev/version.json") + "?time=", 0) != 0) continue;
+    urls.insert(m);
+    ++asked;
+  }
+  EXPECT_EQ(asked, GameRoot::VersionRequests());
+  EXPECT_EQ(urls.size(), static_cast<std::size_t>(asked));
   EXPECT_TRUE(root->GetComponent<AppUpdateControl>() && root->GetComponent<AppQuitControl>());
   EXPECT_TRUE(root->GetComponent<PlatformTool>());
   EXPECT_TRUE(Game::LocalLoader::buildin);

@@ -242,3 +242,35 @@ TEST_F(StartScreen, VideoTipsAndAdaptiveSwitches) {
 }
 
 }  // namespace
+
+#include "startup/Startup_lua.h"
+
+namespace {
+
+TEST_F(StartScreen, ScriptsDriveTheScreen) {
+  WriteScreens();
+  Show();
+  engine::Player::Frame();
+  engine::lua::LuaState lua;
+  OpenAppStartUIControl(lua);
+  lua.SetGlobal("screen", screen);
+  ASSERT_TRUE(lua.DoString(R"(
+    answered = nil
+    screen:UpdateProgress("from the scripts", 0.5, 0)
+    screen:ShowPopup("sure?", function() answered = "yes" end, nil)
+  )"));
+  EXPECT_EQ(screen->tipTxt->text(), "from the scripts");
+  engine::Player::Frame();
+  EXPECT_NEAR(screen->pro->value(), 50, 1e-4);
+  EXPECT_EQ(screen->content->text(), "sure?");
+  ASSERT_TRUE(screen->yes->Click());
+  ASSERT_TRUE(lua.DoString(R"(
+    assert(answered == "yes")
+    assert(screen.uiPackageName == "appstart")
+    screen:LoadComplete()
+    screen:UpdateProgress("late", 1, 0)
+  )"));
+  EXPECT_TRUE(screen->loadCompleted());
+}
+
+}  // namespace
