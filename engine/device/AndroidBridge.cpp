@@ -70,23 +70,35 @@ AndroidValue::ObjectRef AndroidValue::AsObject() const {
   WrongKind(Kind::Object, kind());
 }
 
+namespace {
+
+// Static and instance calls look a method up and turn any failure into the Java exception a
+// device would raise, naming the class and method.
+template <class Methods>
+AndroidValue CallMethod(const Methods& methods, const std::string& className, const std::string& method,
+                        const AndroidArgs& args, const char* kind) {
+  auto it = methods.find(method);
+  if (it == methods.end() || !it->second)
+    throw AndroidJavaException(std::string("java.lang.NoSuchMethodError: no ") + kind + "\"" + method +
+                               "\" in class " + className);
+  try {
+    return it->second(args);
+  } catch (const AndroidJavaException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw AndroidJavaException(className + "." + method + ": " + e.what());
+  }
+}
+
+}  // namespace
+
 AndroidPlugin& AndroidPlugin::Define(const std::string& method, Method body) {
   methods_[method] = std::move(body);
   return *this;
 }
 
 AndroidValue AndroidPlugin::Invoke(const std::string& method, const AndroidArgs& args) const {
-  auto it = methods_.find(method);
-  if (it == methods_.end() || !it->second)
-    throw AndroidJavaException("java.lang.NoSuchMethodError: no static method \"" + method + "\" in class " +
-                               className_);
-  try {
-    return it->second(args);
-  } catch (const AndroidJavaException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw AndroidJavaException(className_ + "." + method + ": " + e.what());
-  }
+  return CallMethod(methods_, className_, method, args, "static method ");
 }
 
 AndroidPlugin& AndroidPlugin::DefineStaticField(const std::string& field, AndroidValue value) {
@@ -108,17 +120,7 @@ AndroidObject& AndroidObject::Define(const std::string& method, Method body) {
 }
 
 AndroidValue AndroidObject::Invoke(const std::string& method, const AndroidArgs& args) const {
-  auto it = methods_.find(method);
-  if (it == methods_.end() || !it->second)
-    throw AndroidJavaException("java.lang.NoSuchMethodError: no method \"" + method + "\" in class " +
-                               className_);
-  try {
-    return it->second(args);
-  } catch (const AndroidJavaException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw AndroidJavaException(className_ + "." + method + ": " + e.what());
-  }
+  return CallMethod(methods_, className_, method, args, "method ");
 }
 
 namespace {
