@@ -469,12 +469,15 @@ ClassInfo& DefineClass(lua_State* L, std::string_view name, std::type_index type
   return ref;
 }
 
-void AddMethod(lua_State* L, ClassInfo& cls, std::string_view name, Overload form) {
-  auto& slot = cls.methods[std::string(name)];
+// Methods and statics are overload sets stored in a table of the class (the method table for
+// instance calls, the class table for statics); a new name installs its set once.
+void AddOverload(lua_State* L, ClassInfo& cls, std::unordered_map<std::string, std::shared_ptr<Overloads>>& sets,
+                 int table, const char* separator, std::string_view name, Overload form) {
+  auto& slot = sets[std::string(name)];
   if (!slot) {
     slot = std::make_shared<Overloads>();
-    slot->name = cls.name + ":" + std::string(name);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodTable);
+    slot->name = cls.name + separator + std::string(name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
     lua_pushlstring(L, name.data(), name.size());
     PushOverloads(L, slot);
     lua_rawset(L, -3);
@@ -483,18 +486,12 @@ void AddMethod(lua_State* L, ClassInfo& cls, std::string_view name, Overload for
   slot->forms.push_back(std::move(form));
 }
 
+void AddMethod(lua_State* L, ClassInfo& cls, std::string_view name, Overload form) {
+  AddOverload(L, cls, cls.methods, cls.methodTable, ":", name, std::move(form));
+}
+
 void AddStatic(lua_State* L, ClassInfo& cls, std::string_view name, Overload form) {
-  auto& slot = cls.statics[std::string(name)];
-  if (!slot) {
-    slot = std::make_shared<Overloads>();
-    slot->name = cls.name + "." + std::string(name);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTable);
-    lua_pushlstring(L, name.data(), name.size());
-    PushOverloads(L, slot);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-  }
-  slot->forms.push_back(std::move(form));
+  AddOverload(L, cls, cls.statics, cls.classTable, ".", name, std::move(form));
 }
 
 void AddProperty(ClassInfo& cls, std::string_view name, Overload get, std::optional<Overload> set, bool isStatic) {
