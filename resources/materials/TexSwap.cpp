@@ -65,11 +65,6 @@ void TexSwap::OnDestroy() {
   ABManager::UnloadS(pack, true);
 }
 
-void TexSwap::OnTeardown() {
-  OnDestroy();
-  engine::DataAsset::OnTeardown();
-}
-
 void TexSwap::RegisterType() {
   (void)registered;
   if (!engine::TypeRegistry::Find("TexSwap"))

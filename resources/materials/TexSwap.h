@@ -26,17 +26,14 @@ class TexSwap : public engine::DataAsset {
   bool _init = false;
 
   // When the asset is enabled: requests the bundle once (no auto-unload).
-  void OnEnable();
+  void OnEnable() override;
   // The bundle answer.
   void Call(engine::AssetBundle* bundle, const std::string& key);
   // Once: restores the changed textures and releases the bundle, or leaves the release to the
   // answer still to come.
-  void OnDestroy();
+  void OnDestroy() override;
 
   static void RegisterType();
-
- protected:
-  void OnTeardown() override;
 };
 
 }  // namespace ZFramework::Data

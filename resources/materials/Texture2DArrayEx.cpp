@@ -60,11 +60,6 @@ void Texture2DArrayEx::OnDestroy() {
   if (engine::Texture2DArray* t = _tex.get()) engine::Object::Destroy(t);
 }
 
-void Texture2DArrayEx::OnTeardown() {
-  OnDestroy();
-  engine::DataAsset::OnTeardown();
-}
-
 void Texture2DArrayEx::RegisterType() {
   (void)registered;
   if (!engine::TypeRegistry::Find("Texture2DArrayEx")) {

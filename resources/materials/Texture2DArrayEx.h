@@ -40,12 +40,9 @@ class Texture2DArrayEx : public engine::DataAsset {
   // The bundle answer: copies the texture named key into the slice whose guid follows "texa/".
   void OnDone(engine::AssetBundle* bundle, const std::string& bundleKey);
   // Sets _dispose and destroys the array; later answers change nothing.
-  void OnDestroy();
+  void OnDestroy() override;
 
   static void RegisterType();
-
- protected:
-  void OnTeardown() override;
 };
 
 }  // namespace ZRender

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/graphics/Texture.h"
+#include "framework/atlas/ZTexture.h"
 #include "resources/materials/TexSwap.h"
 #include "resources/materials/TexSwapPack.h"
 #include "resources/materials/Texture2DArrayEx.h"
@@ -49,6 +51,27 @@ class TexturesFromBundles : public morvane::test::BundleTest {
     pack.AddAsset("pack", ip);
     content.AddBundle("swap/pack", std::move(pack));
     PutLocal("swap/pack");
+    // The swap itself, over three textures of its own bundle.
+    morvane::tools::BundleWriter def;
+    morvane::tools::Json refs = morvane::tools::Json::array();
+    uint8_t tag = 1;
+    for (const char* name : {"a", "b", "c"}) {
+      const auto px = Pixels(2, 2, tag++);
+      refs.push_back(morvane::tools::BundleWriter::Ref(def.AddTexture(name, 2, 2, px)));
+    }
+    refs.push_back(nullptr);  // an entry without source, and without name below
+    const auto is = def.AddObject("TexSwap", "swap",
+                                  {{"srcs", refs}, {"pack", "swap/pack"}, {"names", {"a2", "b2", "none"}}});
+    def.AddAsset("swap", is);
+    content.AddBundle("swap/def", std::move(def));
+    PutLocal("swap/def");
+    morvane::tools::BundleWriter icons;
+    for (auto [name, w, h] : {std::tuple{"small", 16, 16}, {"wide", 40, 20}, {"long", 200, 8}}) {
+      const auto px = Pixels(w, h, 70);
+      icons.AddTexture(name, w, h, px);
+    }
+    content.AddBundle("ui/icons", std::move(icons));
+    PutLocal("ui/icons");
     Publish();
   }
 
@@ -100,15 +123,20 @@ TEST_F(TexturesFromBundles, AnArrayDestroyedBeforeItsSliceArrivesChangesNothing)
 }
 
 TEST_F(TexturesFromBundles, ASwapShowsTheReplacementsAndOneReleaseRestoresThem) {
-  auto* a = AppTexture("a", 1);
-  auto* b = AppTexture("b", 2);
-  auto* c = AppTexture("c", 3);
-  const auto ownA = a->GetNativeTexturePtr(), ownC = c->GetNativeTexturePtr();
-  auto* swap = engine::Object::New<TexSwap>();
-  swap->srcs = {a, b, c};
-  swap->pack = "swap/pack";
-  swap->names = {"a2", "b2", "none"};
-  swap->OnEnable();
+  std::vector<morvane::test::Answer> answers;
+  ABManager::LoadSingleAsync("swap/def", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return !answers.empty(); }));
+  engine::AssetBundle* def = answers[0].bundle.get();
+  ASSERT_NE(def, nullptr);
+  auto* a = def->LoadAsset<engine::Texture2D>("a");
+  auto* b = def->LoadAsset<engine::Texture2D>("b");
+  auto* c = def->LoadAsset<engine::Texture2D>("c");
+  ASSERT_TRUE(a && b && c);
+  const auto ownA = a->GetNativeTexturePtr(), ownB = b->GetNativeTexturePtr(), ownC = c->GetNativeTexturePtr();
+  // Loading the swap enables it, and enabling requests its bundle.
+  auto* swap = def->LoadAsset<TexSwap>("swap");
+  ASSERT_NE(swap, nullptr);
+  EXPECT_TRUE(swap->_init);
   swap->OnEnable();  // requested once
   ASSERT_TRUE(FramesUntil([&] { return swap->oris.has_value(); }));
   EXPECT_EQ(Count("swap/pack"), 1);
@@ -116,8 +144,7 @@ TEST_F(TexturesFromBundles, ASwapShowsTheReplacementsAndOneReleaseRestoresThem) 
   EXPECT_EQ(b->GetPixel32(1, 1), (engine::Color32Bytes{160, 1, 1, 255}));
   EXPECT_EQ(c->GetPixel32(0, 0).r, 3);
   EXPECT_EQ(c->GetNativeTexturePtr(), ownC);
-  EXPECT_EQ((*swap->oris)[0], ownA);
-  EXPECT_EQ((*swap->oris)[2], 0);
+  EXPECT_EQ(*swap->oris, (std::vector<std::intptr_t>{ownA, ownB, 0, 0}));
 
   engine::Object::Destroy(swap);
   Frame();
@@ -143,6 +170,36 @@ TEST_F(TexturesFromBundles, ASwapDestroyedBeforeItsBundleArrivesReleasesItOnArri
   EXPECT_EQ(unloads[BundleName("swap/pack")], 1);
   EXPECT_EQ(a->GetNativeTexturePtr(), ownA);
   EXPECT_EQ(a->GetPixel32(0, 0).r, 1);
+}
+
+TEST_F(TexturesFromBundles, BundleTexturesPackIntoARuntimeAtlas) {
+  using morvane::Framework::ZSprite;
+  using morvane::Framework::ZTexture;
+  ZTexture::ResetRegistries();
+  std::vector<morvane::test::Answer> answers;
+  ABManager::LoadSingleAsync("ui/icons", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return !answers.empty(); }));
+  engine::AssetBundle* bundle = answers[0].bundle.get();
+  ASSERT_NE(bundle, nullptr);
+  ZTexture* atlas = ZTexture::New(128, 16, engine::TextureFormat::RGBA32);
+  ZSprite* small = nullptr;
+  ZSprite* wide = nullptr;
+  ZSprite* tooLong = nullptr;
+  ASSERT_TRUE(atlas->Insert(bundle->LoadAsset<engine::Texture2D>("small"), 0, "icons/small", small));
+  EXPECT_EQ(small->rect, engine::Rect(0, 0, 16, 16));
+  auto* wideTex = bundle->LoadAsset<engine::Texture2D>("wide");
+  ASSERT_TRUE(atlas->Insert(wideTex, 0, "icons/wide", wide));
+  EXPECT_EQ(wide->rect, engine::Rect(64, 0, 40, 20));  // a 4 x 2 slot
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(atlas->MainTexture()->GetPixel32(64 + x, y), wideTex->GetPixel32(x, y));
+  EXPECT_FALSE(atlas->Insert(bundle->LoadAsset<engine::Texture2D>("long"), 0, "icons/long", tooLong));
+  // The atlas keeps its own copy: the bundle can go with its textures.
+  ABManager::UnloadS("ui/icons", true);
+  engine::Player::Frame();
+  EXPECT_EQ(atlas->MainTexture()->GetPixel32(64, 0).r, 70);
+  ZSprite* found = nullptr;
+  EXPECT_TRUE(ZTexture::QuerySprite(std::string("icons/wide"), found));
+  ZTexture::ResetRegistries();
 }
 
 }  // namespace
