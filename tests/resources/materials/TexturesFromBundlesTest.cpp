@@ -98,6 +98,11 @@ TEST_F(TexturesFromBundles, ASliceIsLoadedOnceAndCopiedIntoItsPlace) {
   arr->Require(3);   // outside the list: nothing
   arr->Require(-1);
   EXPECT_EQ(arr->states, (std::vector<uint8_t>{0, 1, 1}));
+  // One load in flight, in the "sd" bucket.
+  auto sd = ABManager::FindOrCreateCache("sd");
+  ASSERT_EQ(sd->abMissions.size(), 1u);
+  EXPECT_EQ(sd->abMissions[0]->key, "texa/" + kG2);
+  EXPECT_EQ(sd->abMissions[0]->refCount, 1);
   ASSERT_TRUE(FramesUntil([&] { return unloads[BundleName("texa/" + kG2)] == 1; }));
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(unloads[BundleName("texa/" + kG2)], 1);  // one bundle, auto-unloaded after its answer
