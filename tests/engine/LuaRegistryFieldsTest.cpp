@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/graphics/Texture.h"
+#include "engine/lua/ContentTypes.h"
 #include "engine/lua/LuaState.h"
 
 using namespace engine;
@@ -166,6 +168,22 @@ TEST_F(LuaRegistryFields, ARegistrationMadeAfterBindingIsSeenByScripts) {
   TypeBuilder<Late>("Late").Field("hp", &Late::hp);
   Run("assert(late.hp == 5); late.hp = 6");
   EXPECT_EQ(late->hp, 6);
+}
+
+TEST_F(LuaRegistryFields, EngineTexturesShowTheirRegisteredFieldsReadOnly) {
+  LuaState content;
+  OpenContentTypes(content);  // registers the texture types again after the fixture's reset
+  auto* tex = Object::New<Texture2D>(8, 4);
+  tex->setReadable(false);
+  content.SetGlobal("tex", tex);
+  content.Run("assert(tex.width == 8 and tex.height == 4 and tex.isReadable == false)");
+  try {
+    content.Run("tex.width = 2");
+    ADD_FAILURE() << "width was writable";
+  } catch (const LuaError& e) {
+    EXPECT_NE(std::string(e.what()).find("'width' of engine.Texture2D is read-only"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tex->width(), 8);
 }
 
 }  // namespace
