@@ -1,14 +1,31 @@
 #pragma once
 // The graphics device's immediate operations.
+//
+// Drawing: DrawMesh queues a draw for this frame's rendering: it reaches the given camera, or
+// without one each enabled camera whose culling mask holds the layer. The property block's
+// values are copied at the call. ExecuteCommandBuffer runs a buffer now: its draws are recorded
+// for the camera being rendered (none outside the rendering of a camera).
+//
+// Texture copies happen on the device, without reading pixels back. A refused copy writes an
+// engine error and changes nothing; the result says whether it was made.
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/graphics/Texture.h"
+#include "engine/math/Matrix4x4.h"
 
 namespace engine {
 
+class Camera;
+class Material;
+class Mesh;
+
 class Graphics {
  public:
-  // Copies on the device, without reading pixels back. A refused copy writes an engine error
-  // and changes nothing; the result says whether it was made.
-  //
+  static void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera = nullptr,
+                       int subMesh = 0, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
+                       bool receiveShadows = true);
+  static void ExecuteCommandBuffer(const CommandBuffer& buffer);
+
   // Whole texture: every element and mip; sizes, formats and mip counts must match.
   static bool CopyTexture(const Texture& src, Texture& dst);
   // One element (slice) with all its mips into one element of dst; size, format and mip count
