@@ -93,7 +93,7 @@ void CheckAssetsStep::DownloadAssetsList() {
 std::shared_ptr<RepeatRequest> CheckAssetsStep::Download(const std::string& url, const std::string& filePath,
                                                          std::function<void()> callback) {
   engine::Log::Info(url);
-  auto request = RepeatRequest::Send({url, filePath, 0},
+  auto request = RepeatRequest::Send({url, filePath, 0, {}},
                                      [callback = std::move(callback)](engine::WebRequest&) {
                                        if (callback) callback();
                                      },
@@ -173,7 +173,7 @@ std::shared_ptr<RepeatRequest> CheckBasisStep::Download(const std::string& fileN
     if (!fs::exists(*target, ec)) {
       const std::string url = LocalSetting::bundleUrl + fileName + ex;
       engine::Log::Info("CheckBasisStep url : " + url);
-      auto request = RepeatRequest::Send({url, *target, 0},
+      auto request = RepeatRequest::Send({url, *target, 0, {}},
                                          [callback = std::move(callback)](engine::WebRequest&) {
                                            if (callback) callback();
                                          },

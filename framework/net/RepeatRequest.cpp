@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -12,7 +13,30 @@ namespace fs = std::filesystem;
 namespace morvane::Framework::Http {
 namespace {
 std::atomic<int64_t> repeats{0};
+
+// The report: one line per request, in the order of first attempts.
+std::mutex reportLock;
+std::vector<std::shared_ptr<RepeatRequest::Record>> report;
+
+// "http://host:1/a/b.txt?t=1" -> "/a/b.txt".
+std::string PathOf(const std::string& url) {
+  size_t start = 0;
+  if (const size_t scheme = url.find("://"); scheme != std::string::npos) {
+    start = url.find('/', scheme + 3);
+    if (start == std::string::npos) return "/";
+  }
+  const size_t end = url.find_first_of("?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+std::string ErrorOf(const engine::WebRequest& request) {
+  if (request.result() == engine::WebRequestResult::ProtocolError)
+    return "HTTP " + std::to_string(request.responseCode());
+  std::string error = request.error();
+  if (error.empty() && request.responseCode() != 0) error = "HTTP " + std::to_string(request.responseCode());
+  return error.empty() ? std::string("failed") : error;
+}
+}  // namespace
 
 std::shared_ptr<RepeatRequest> RepeatRequest::Send(Options options, Success onSuccess, Failure onFailure) {
   std::shared_ptr<RepeatRequest> self(new RepeatRequest(std::move(options), std::move(onSuccess), std::move(onFailure)));
@@ -47,12 +71,34 @@ void RepeatRequest::Dispose() {
 }
 
 int64_t RepeatRequest::Repeats() { return repeats.load(); }
-void RepeatRequest::ResetForTests() { repeats.store(0); }
+
+std::vector<RepeatRequest::Record> RepeatRequest::Report() {
+  std::lock_guard<std::mutex> lock(reportLock);
+  std::vector<Record> out;
+  out.reserve(report.size());
+  for (const auto& line : report) out.push_back(*line);
+  return out;
+}
+
+void RepeatRequest::ResetForTests() {
+  repeats.store(0);
+  std::lock_guard<std::mutex> lock(reportLock);
+  report.clear();
+}
 
 void RepeatRequest::SendAttempt() {
   if (disposed_) return;
   ++attempts_;
   if (urlOfAttempt_) options_.url = urlOfAttempt_();
+  {
+    std::lock_guard<std::mutex> lock(reportLock);
+    if (!record_) {
+      if (options_.name.empty()) options_.name = PathOf(options_.url);
+      record_ = std::make_shared<Record>(Record{options_.name, 0, false, {}});
+      report.push_back(record_);
+    }
+    record_->attempts = attempts_;
+  }
   std::shared_ptr<engine::WebRequest> request;
   if (options_.target.empty()) {
     request = engine::WebRequest::Get(options_.url);
@@ -77,19 +123,29 @@ void RepeatRequest::SendAttempt() {
 void RepeatRequest::OnDone(const std::shared_ptr<engine::WebRequest>& request) {
   if (disposed_ || request != request_) return;
   bool ok = request->result() == engine::WebRequestResult::Success;
+  std::string failure;
   if (ok && !options_.target.empty()) {
     // The file handler is closed once the transfer has ended; one rename replaces the target.
     std::error_code ec;
     fs::rename(TempPath(), options_.target, ec);
     if (ec) {
-      engine::Log::Error("cannot move " + TempPath() + " to " + options_.target + ": " + ec.message());
+      failure = "cannot move " + TempPath() + " to " + options_.target + ": " + ec.message();
+      engine::Log::Error(failure);
       ok = false;
     }
   }
   if (ok) {
     succeeded_ = true;
+    {
+      std::lock_guard<std::mutex> lock(reportLock);
+      record_->succeeded = true;
+    }
     if (onSuccess_) onSuccess_(*request);
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(reportLock);
+    record_->lastError = failure.empty() ? ErrorOf(*request) : failure;
   }
   if (onFailure_) onFailure_(*request);
   if (disposed_) return;  // the failure handler may have stopped it

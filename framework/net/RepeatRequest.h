@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/net/WebRequest.h"
 
@@ -24,6 +25,15 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
     std::string url;
     std::string target;  // non-empty: the body is stored in this file; empty: kept in memory
     int timeout = 0;     // seconds per attempt; 0 waits as long as it takes
+    // Shown in the log and the report; empty: the address's path without its query.
+    std::string name;
+  };
+  // One line of the report: what became of a request.
+  struct Record {
+    std::string name;
+    int32_t attempts;
+    bool succeeded;
+    std::string lastError;  // "HTTP 500" or the transport error of the last failed attempt; empty if none
   };
   // Success: the request that succeeded (for a file target, the file is already in place).
   using Success = std::function<void(engine::WebRequest& request)>;
@@ -57,6 +67,8 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
 
   // Repeats made so far by every request of the process (attempts after a failure).
   static int64_t Repeats();
+  // Every request since the last ResetForTests, in the order of their first attempts.
+  static std::vector<Record> Report();
   static void ResetForTests();
 
  private:
@@ -73,6 +85,8 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
   int32_t attempts_ = 0;
   bool succeeded_ = false;
   bool disposed_ = false;
+  // This request's line of the report (shared with the report until the next ResetForTests).
+  std::shared_ptr<Record> record_;
 };
 
 }  // namespace morvane::Framework::Http

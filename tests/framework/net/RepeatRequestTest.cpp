@@ -102,4 +102,42 @@ TEST_F(RepeatRequestTest, DisposeStopsTheRepeatsAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(fs::exists(local / "slow.bin.tmp"));
 }
 
+TEST_F(RepeatRequestTest, TheReportNamesEachRequestWithItsAttemptsAndLastError) {
+  served.Write("ok.txt", "fine");
+  served.Write("flaky.txt", "late");
+  ServeRule flaky;
+  flaky.failFirst = 2;
+  flaky.failStatus = 503;
+  server.SetRule("/flaky.txt", flaky);
+  RepeatRequest::Options named{server.BaseUrl() + "/flaky.txt?t=5"};
+  named.name = "version document";
+  auto a = RepeatRequest::Send({server.BaseUrl() + "/ok.txt?t=1#x"}, {});
+  auto b = RepeatRequest::Send(named, {});
+  ASSERT_TRUE(Step(a));
+  ASSERT_TRUE(Step(b));
+  const auto report = RepeatRequest::Report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].name, "/ok.txt");
+  EXPECT_EQ(report[0].attempts, 1);
+  EXPECT_TRUE(report[0].succeeded);
+  EXPECT_EQ(report[0].lastError, "");
+  EXPECT_EQ(report[1].name, "version document");
+  EXPECT_EQ(report[1].attempts, 3);
+  EXPECT_TRUE(report[1].succeeded);
+  EXPECT_EQ(report[1].lastError, "HTTP 503");
+
+  // A server that is gone: the transport error is what the report keeps.
+  const std::string gone = server.BaseUrl() + "/never.txt";
+  server.Stop();
+  RepeatRequest::ResetForTests();
+  auto c = RepeatRequest::Send({gone}, {});
+  ASSERT_TRUE(morvane::test::StepFramesUntil([&] { return c->attempts() >= 2; }));
+  const auto after = RepeatRequest::Report();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].name, "/never.txt");
+  EXPECT_FALSE(after[0].succeeded);
+  EXPECT_FALSE(after[0].lastError.empty());
+  EXPECT_EQ(after[0].lastError.rfind("HTTP", 0), std::string::npos) << after[0].lastError;
+}
+
 }  // namespace
