@@ -1,12 +1,17 @@
 #include "framework/net/RepeatRequest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +33,14 @@ std::string PathOf(const std::string& url) {
   const size_t end = url.find_first_of("?#", start);
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+double Jitter() {
+  static std::minstd_rand generator{std::random_device{}()};
+  return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}
+
+// Lines collapsed into one are written out at least this often while the failure goes on.
+constexpr int32_t CollapseLimit = 16;
 
 std::string ErrorOf(const engine::WebRequest& request) {
   if (request.result() == engine::WebRequestResult::ProtocolError)
@@ -59,7 +72,14 @@ RepeatRequest::~RepeatRequest() { Dispose(); }
 
 uint64_t RepeatRequest::downloadedBytes() const { return request_ ? request_->downloadedBytes() : 0; }
 
+double RepeatRequest::PauseAfter(int32_t failures, double jitter) {
+  if (failures <= 1) return 0.0;
+  const double base = std::min(MaxPause, FirstPause * std::ldexp(1.0, std::min(failures - 2, 30)));
+  return base * (0.9 + 0.2 * std::clamp(jitter, 0.0, 1.0));
+}
+
 void RepeatRequest::Dispose() {
+  if (!disposed_) FlushCollapsed();
   disposed_ = true;
   if (request_) request_->Dispose();
   request_.reset();
@@ -106,6 +126,8 @@ void RepeatRequest::SendAttempt() {
     const fs::path tmp(TempPath());
     std::error_code ec;
     if (tmp.has_parent_path()) fs::create_directories(tmp.parent_path(), ec);
+    // A temporary file left by an earlier run (or a killed process) is never built upon.
+    fs::remove(tmp, ec);
     request = engine::WebRequest::GetFile(options_.url, tmp.string());
     if (auto* file = request->handlerAs<engine::DownloadHandlerFile>()) file->removeFileOnAbort = true;
   }
@@ -140,18 +162,68 @@ void RepeatRequest::OnDone(const std::shared_ptr<engine::WebRequest>& request) {
       std::lock_guard<std::mutex> lock(reportLock);
       record_->succeeded = true;
     }
+    FlushCollapsed();
+    if (attempts_ > 1) engine::Log::Info(options_.name + ": arrived after " + std::to_string(attempts_) + " attempts");
     if (onSuccess_) onSuccess_(*request);
     return;
   }
+  const std::string why = failure.empty() ? ErrorOf(*request) : failure;
   {
     std::lock_guard<std::mutex> lock(reportLock);
-    record_->lastError = failure.empty() ? ErrorOf(*request) : failure;
+    record_->lastError = why;
   }
+  ++failuresInRow_;
+  LogFailure(why);
   if (onFailure_) onFailure_(*request);
   if (disposed_) return;  // the failure handler may have stopped it
   request->Dispose();
+  Repeat();
+}
+
+void RepeatRequest::Repeat() {
+  const double pause = PauseAfter(failuresInRow_, Jitter());
   repeats.fetch_add(1);
-  SendAttempt();
+  if (pause <= 0) {
+    SendAttempt();
+    return;
+  }
+  dueAt_ = engine::Time::unscaledTime() + pause;
+  WaitUntilDue();
+}
+
+void RepeatRequest::WaitUntilDue() {
+  // Looked at once a frame; the request may be dropped meanwhile.
+  std::weak_ptr<RepeatRequest> weak = weak_from_this();
+  engine::Player::Post([weak] {
+    auto self = weak.lock();
+    if (!self || self->disposed_) return;
+    if (engine::Time::unscaledTime() >= self->dueAt_) {
+      self->SendAttempt();
+    } else {
+      self->WaitUntilDue();
+    }
+  });
+}
+
+void RepeatRequest::LogFailure(const std::string& why) {
+  lastFailedAttempt_ = attempts_;
+  if (why == lastWhy_ && collapsed_ + 1 < CollapseLimit) {
+    ++collapsed_;
+    return;
+  }
+  if (why == lastWhy_) ++collapsed_;
+  FlushCollapsed();
+  if (why == lastWhy_) return;
+  lastWhy_ = why;
+  engine::Log::Warning(options_.name + ": attempt " + std::to_string(attempts_) + " failed: " + why +
+                       "; trying again");
+}
+
+void RepeatRequest::FlushCollapsed() {
+  if (collapsed_ == 0) return;
+  engine::Log::Warning(options_.name + ": failed " + std::to_string(collapsed_) + " more times the same way (" +
+                       lastWhy_ + "), last at attempt " + std::to_string(lastFailedAttempt_));
+  collapsed_ = 0;
 }
 
 }  // namespace morvane::Framework::Http

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 #include "engine/core/Player.h"
 #include "tests/support/LoopbackServer.h"
@@ -138,6 +142,61 @@ TEST_F(RepeatRequestTest, TheReportNamesEachRequestWithItsAttemptsAndLastError) 
   EXPECT_FALSE(after[0].succeeded);
   EXPECT_FALSE(after[0].lastError.empty());
   EXPECT_EQ(after[0].lastError.rfind("HTTP", 0), std::string::npos) << after[0].lastError;
+}
+
+TEST_F(RepeatRequestTest, RepeatsArePacedAndEachKindOfFailureIsLoggedOnce) {
+  // Every frame lasts a quarter of a second, so pauses are counted in frames, not waited for.
+  engine::Time::SetFixedFrameStep(0.25);
+  ServeRule broken;
+  broken.status = 500;
+  server.SetRule("/v.txt", broken);
+  served.Write("v.txt", "1.0");
+  engine::Log::Clear();
+  std::vector<float> failedAt;
+  RepeatRequest::Options options{server.BaseUrl() + "/v.txt"};
+  options.name = "version document";
+  auto r = RepeatRequest::Send(options, {}, [&](engine::WebRequest&) {
+    failedAt.push_back(engine::Time::unscaledTime());
+  });
+  ASSERT_TRUE(morvane::test::StepFramesUntil([&] { return failedAt.size() >= 8; }));
+  // The first repeat goes at once; then the pauses double up to the cap, so after the first
+  // few seconds the server hears from this client at most once a second.
+  for (std::size_t i = 3; i < failedAt.size(); ++i) {
+    EXPECT_GE(failedAt[i] - failedAt[i - 1], 1.0f) << "between failures " << i << " and " << i + 1;
+  }
+  EXPECT_LE(server.RequestsFor("/v.txt"), 9);
+  auto lines = [](const std::string& fragment) {
+    int n = 0;
+    for (const auto& m : engine::Log::Messages(engine::LogType::Warning)) n += m.find(fragment) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(lines("version document: attempt 1 failed: HTTP 500"), 1);
+  EXPECT_EQ(lines("version document"), 1) << "the same failure again is collapsed";
+
+  server.ClearRules();
+  ASSERT_TRUE(Step(r));
+  EXPECT_EQ(lines("version document: failed " + std::to_string(failedAt.size() - 1) + " more times the same way (HTTP 500)"), 1);
+  engine::Time::SetFixedFrameStep(0);
+}
+
+TEST_F(RepeatRequestTest, PausesDoubleFromTheSecondRepeatUpToTheCap) {
+  const double expected[] = {0.0, 0.0, 0.5, 1.0, 2.0, 4.0, 4.0};  // by failures in a row
+  for (int failures = 1; failures < 7; ++failures) {
+    SCOPED_TRACE(failures);
+    EXPECT_NEAR(RepeatRequest::PauseAfter(failures, 0.5), expected[failures], 1e-9);
+    EXPECT_GE(RepeatRequest::PauseAfter(failures, 0.0), 0.9 * expected[failures] - 1e-9);
+    EXPECT_LE(RepeatRequest::PauseAfter(failures, 0.999), 1.1 * expected[failures] + 1e-9);
+  }
+  EXPECT_NEAR(RepeatRequest::PauseAfter(1000, 0.5), RepeatRequest::MaxPause, 1e-9);
+}
+
+TEST_F(RepeatRequestTest, AStrayTemporaryFileIsNeverBuiltUpon) {
+  served.Write("f.bin", "whole");
+  local.Write("f.bin.tmp", std::string(100, 'g'));  // left by a killed process
+  auto r = RepeatRequest::Send({server.BaseUrl() + "/f.bin", (local / "f.bin").string()}, {});
+  ASSERT_TRUE(Step(r));
+  EXPECT_EQ(local.Read("f.bin"), "whole");
+  EXPECT_FALSE(fs::exists(local / "f.bin.tmp"));
 }
 
 }  // namespace
