@@ -400,6 +400,25 @@ TEST_F(ABManagerTest, WebVariantAnswersNullForABundleTheServerDoesNotHave) {
   EXPECT_TRUE(answers[1].hadBundle);
 }
 
+TEST_F(ABManagerTest, BundlesComeFromTheServerSectionChosenAfterStart) {
+  // Two sections of one server with asset paths of their own; the runtime starts the download
+  // module with the first, then the login screen picks the second.
+  LocalSetting::SetServer({.Net = "first", .AssetsUrl = server.BaseUrl() + "/first/"});
+  LocalSetting::SetServer({.Net = "second", .AssetsUrl = server.BaseUrl() + "/second/"});
+  LocalSetting::SetNetScetion("first");
+  StartDownloads();
+  manager->SetBaseAddress(LocalSetting::bundleUrl);
+  content.WriteFile("role/gone", served.path() / "second/assetsbundle");
+  LocalSetting::SetNetScetion("second");
+
+  std::vector<Answer> answers;
+  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 1; }));
+  EXPECT_TRUE(answers[0].hadBundle);
+  EXPECT_EQ(server.RequestsFor("/second/assetsbundle/" + BundleName("role/gone")), 1);
+  EXPECT_EQ(server.RequestsFor("/first/assetsbundle/" + BundleName("role/gone")), 0);
+}
+
 TEST_F(ABManagerTest, BuiltInCopiesLoadWhenNothingWasDownloaded) {
   std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("ui/panel"));
   PutBuiltIn("ui/panel");
