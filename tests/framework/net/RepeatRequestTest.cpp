@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+RepeatRequest::Options To(std::string url, std::string target = {}, int timeout = 0) {
+  RepeatRequest::Options options;
+  options.url = std::move(url);
+  options.target = std::move(target);
+  options.timeout = timeout;
+  return options;
+}
+
 class RepeatRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +61,7 @@ TEST_F(RepeatRequestTest, FailuresAndCutBodiesAreRepeatedUntilTheWholeFileReplac
   local.Write("rec/list.txt", "old");
   int failures = 0;
   int successes = 0;
-  auto r = RepeatRequest::Send({server.BaseUrl() + "/a/list.txt", (local / "rec/list.txt").string()},
+  auto r = RepeatRequest::Send(To(server.BaseUrl() + "/a/list.txt", (local / "rec/list.txt").string()),
                                [&](engine::WebRequest&) { ++successes; },
                                [&](engine::WebRequest&) {
                                  ++failures;
@@ -78,10 +86,10 @@ TEST_F(RepeatRequestTest, FailuresAndCutBodiesAreRepeatedUntilTheWholeFileReplac
 
 TEST_F(RepeatRequestTest, MissingFoldersAreMadeAndTextStaysInMemoryWithoutATarget) {
   served.Write("t.txt", "hello");
-  auto toFile = RepeatRequest::Send({server.BaseUrl() + "/t.txt", (local / "x/y/t.txt").string()}, {});
+  auto toFile = RepeatRequest::Send(To(server.BaseUrl() + "/t.txt", (local / "x/y/t.txt").string()), {});
   std::string text;
   auto inMemory =
-      RepeatRequest::Send({server.BaseUrl() + "/t.txt", {}, 5}, [&](engine::WebRequest& w) { text = w.text(); });
+      RepeatRequest::Send(To(server.BaseUrl() + "/t.txt", {}, 5), [&](engine::WebRequest& w) { text = w.text(); });
   ASSERT_TRUE(Step(toFile));
   ASSERT_TRUE(Step(inMemory));
   EXPECT_EQ(local.Read("x/y/t.txt"), "hello");
@@ -95,7 +103,7 @@ TEST_F(RepeatRequestTest, DisposeStopsTheRepeatsAndLeavesNoTemporaryFile) {
   rule.holdAfter = 500;
   server.SetRule("/slow.bin", rule);
   int calls = 0;
-  auto r = RepeatRequest::Send({server.BaseUrl() + "/slow.bin", (local / "slow.bin").string()},
+  auto r = RepeatRequest::Send(To(server.BaseUrl() + "/slow.bin", (local / "slow.bin").string()),
                                [&](engine::WebRequest&) { ++calls; }, [&](engine::WebRequest&) { ++calls; });
   ASSERT_TRUE(morvane::test::WaitFor([&] { return server.HeldNow() == 1; }));
   r->Dispose();
@@ -113,9 +121,9 @@ TEST_F(RepeatRequestTest, TheReportNamesEachRequestWithItsAttemptsAndLastError) 
   flaky.failFirst = 2;
   flaky.failStatus = 503;
   server.SetRule("/flaky.txt", flaky);
-  RepeatRequest::Options named{server.BaseUrl() + "/flaky.txt?t=5"};
+  RepeatRequest::Options named = To(server.BaseUrl() + "/flaky.txt?t=5");
   named.name = "version document";
-  auto a = RepeatRequest::Send({server.BaseUrl() + "/ok.txt?t=1#x"}, {});
+  auto a = RepeatRequest::Send(To(server.BaseUrl() + "/ok.txt?t=1#x"), {});
   auto b = RepeatRequest::Send(named, {});
   ASSERT_TRUE(Step(a));
   ASSERT_TRUE(Step(b));
@@ -134,7 +142,7 @@ TEST_F(RepeatRequestTest, TheReportNamesEachRequestWithItsAttemptsAndLastError) 
   const std::string gone = server.BaseUrl() + "/never.txt";
   server.Stop();
   RepeatRequest::ResetForTests();
-  auto c = RepeatRequest::Send({gone}, {});
+  auto c = RepeatRequest::Send(To(gone), {});
   ASSERT_TRUE(morvane::test::StepFramesUntil([&] { return c->attempts() >= 2; }));
   const auto after = RepeatRequest::Report();
   ASSERT_EQ(after.size(), 1u);
@@ -153,7 +161,7 @@ TEST_F(RepeatRequestTest, RepeatsArePacedAndEachKindOfFailureIsLoggedOnce) {
   served.Write("v.txt", "1.0");
   engine::Log::Clear();
   std::vector<float> failedAt;
-  RepeatRequest::Options options{server.BaseUrl() + "/v.txt"};
+  RepeatRequest::Options options = To(server.BaseUrl() + "/v.txt");
   options.name = "version document";
   auto r = RepeatRequest::Send(options, {}, [&](engine::WebRequest&) {
     failedAt.push_back(engine::Time::unscaledTime());
@@ -193,7 +201,7 @@ TEST_F(RepeatRequestTest, PausesDoubleFromTheSecondRepeatUpToTheCap) {
 TEST_F(RepeatRequestTest, AStrayTemporaryFileIsNeverBuiltUpon) {
   served.Write("f.bin", "whole");
   local.Write("f.bin.tmp", std::string(100, 'g'));  // left by a killed process
-  auto r = RepeatRequest::Send({server.BaseUrl() + "/f.bin", (local / "f.bin").string()}, {});
+  auto r = RepeatRequest::Send(To(server.BaseUrl() + "/f.bin", (local / "f.bin").string()), {});
   ASSERT_TRUE(Step(r));
   EXPECT_EQ(local.Read("f.bin"), "whole");
   EXPECT_FALSE(fs::exists(local / "f.bin.tmp"));
