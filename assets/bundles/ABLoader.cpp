@@ -28,7 +28,9 @@ void ABLoader::OpCompelete(engine::AsyncOperation&) {
   Compelete(DiscardIfDamaged(bundle));
 }
 
-void ABLoader::LoadFromFile() { Compelete(DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath))); }
+void ABLoader::LoadFromFile() {
+  Compelete(DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath)));
+}
 
 engine::AssetBundle* ABLoader::DiscardIfDamaged(engine::AssetBundle* bundle) {
   if (bundle || LocalSetting::AssetsPath.empty()) return bundle;
@@ -38,8 +40,9 @@ engine::AssetBundle* ABLoader::DiscardIfDamaged(engine::AssetBundle* bundle) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(filePath, ec)) return bundle;
   std::filesystem::remove(filePath, ec);
-  engine::Log::Error("downloaded bundle " + filePath + " cannot be opened; " +
-                     (ec ? "it could not be deleted: " + ec.message() : "deleted so that it is fetched again"));
+  engine::Log::Error(
+      "downloaded bundle " + filePath + " cannot be opened; " +
+      (ec ? "it could not be deleted: " + ec.message() : "deleted so that it is fetched again"));
   return bundle;
 }
 
@@ -69,8 +72,9 @@ void ABLoader::LoadFromNet() {
 void ABLoader::DownloadCallback(IMission&) {
   if (done) return;
   std::error_code ec;
-  Compelete(std::filesystem::is_regular_file(filePath, ec) ? DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath))
-                                                           : nullptr);
+  Compelete(std::filesystem::is_regular_file(filePath, ec)
+                ? DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath))
+                : nullptr);
 }
 
 namespace {
@@ -93,15 +97,15 @@ void ABLoader::LoadFromUniWeb() {
   auto self = shared_from_this();
   // The loader holds the request and the request's handler holds the loader: both live until
   // the bundle is there, whoever else lets go of them.
-  const morvane::Framework::Http::RepeatRequest::Options options{LocalSetting::bundleUrl + url, staging, WebTimeout,
-                                                                 "bundle " + url};
+  const morvane::Framework::Http::RepeatRequest::Options options{LocalSetting::bundleUrl + url, staging,
+                                                                 WebTimeout, "bundle " + url};
   auto missing = std::make_shared<int32_t>(0);
   // A bundle the server does not have is answered null after Retry attempts; every other
   // failure (server down, overloaded) is repeated, paced, until the bundle arrives.
   auto onFailure = [self, staging, missing](engine::WebRequest& request) {
     if (request.responseCode() != 404 || ++*missing < self->Retry) return;
-    engine::Log::Error("bundle " + self->url + " is not on the server (HTTP 404, " + std::to_string(*missing) +
-                       " attempts)");
+    engine::Log::Error("bundle " + self->url + " is not on the server (HTTP 404, " +
+                       std::to_string(*missing) + " attempts)");
     self->repeat->Dispose();
     BusyTargets().erase(staging);
     // Answered on a later frame, once the request that just failed has let go.
@@ -113,7 +117,8 @@ void ABLoader::LoadFromUniWeb() {
     });
   };
   repeat = morvane::Framework::Http::RepeatRequest::Send(
-      options, [self, staging](engine::WebRequest&) {
+      options,
+      [self, staging](engine::WebRequest&) {
         BusyTargets().erase(staging);
         auto done = std::move(self->repeat);
         self->webRequest.reset();

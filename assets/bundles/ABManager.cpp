@@ -46,16 +46,19 @@ void CallEach(const std::vector<ABCallback>& callbacks, AssetBundle* bundle, con
 }
 
 // A failed entry: its load has ended without a bundle.
-bool IsFailed(const ABManager::ABData& data) { return !data.loading && !data.assetBundle; }
+bool IsFailed(const ABManager::ABData& data) {
+  return !data.loading && !data.assetBundle;
+}
 
 }  // namespace
 
 // A requester answered null holds nothing: the references its request took are given back, so
 // a failure leaves every count where it was. Only while the entry is still the failed one: an
 // entry released and asked for again meanwhile belongs to other requesters.
-ABCallback ABManager::HandBackOnFailure(ABCallback callback, std::string entry, std::vector<std::string> deps) {
-  return [callback = std::move(callback), entry = std::move(entry), deps = std::move(deps)](AssetBundle* bundle,
-                                                                                          const std::string& key) {
+ABCallback ABManager::HandBackOnFailure(ABCallback callback, std::string entry,
+                                        std::vector<std::string> deps) {
+  return [callback = std::move(callback), entry = std::move(entry), deps = std::move(deps)](
+             AssetBundle* bundle, const std::string& key) {
     if (!bundle) {
       auto it = allAB.find(entry);
       if (it != allAB.end() && IsFailed(it->second)) {
@@ -123,7 +126,8 @@ void ABManager::ABLoading::Compelete(AssetBundle* bundle) {
     ABLoader::Compelete(bundle);
     // Whatever the callbacks did, the entry of this load goes (a failed one may be gone already).
     auto after = allAB.find(uid);
-    if (after != allAB.end() && (after->second.loading.get() == this || (mine && !bundle && IsFailed(after->second))))
+    if (after != allAB.end() &&
+        (after->second.loading.get() == this || (mine && !bundle && IsFailed(after->second))))
       allAB.erase(after);
     return;
   }

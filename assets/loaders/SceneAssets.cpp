@@ -55,7 +55,8 @@ const bool registered = (SceneData::RegisterType(), true);
 
 namespace {
 ABCallback ForgettingOnFailure(std::shared_ptr<std::vector<std::string>> list, ABCallback callback) {
-  return [list = std::move(list), callback = std::move(callback)](engine::AssetBundle* bundle, const std::string& k) {
+  return [list = std::move(list), callback = std::move(callback)](engine::AssetBundle* bundle,
+                                                                  const std::string& k) {
     if (!bundle) SceneAssets::Forget(list, k);
     if (callback) callback(bundle, k);
   };

@@ -27,10 +27,11 @@ class SceneAssets {
   template <class T>
   static bool LoadAssetWithKey(const std::string& key, std::function<void(T*, const std::string&)> callback) {
     auto list = Record(key);
-    return PrefabLoader::LoadWithKey<T>(key, [list, callback = std::move(callback)](T* asset, const std::string& k) {
-      if (!asset) Forget(list, k);
-      if (callback) callback(asset, k);
-    });
+    return PrefabLoader::LoadWithKey<T>(
+        key, [list, callback = std::move(callback)](T* asset, const std::string& k) {
+          if (!asset) Forget(list, k);
+          if (callback) callback(asset, k);
+        });
   }
   // The bundle with its dependencies; a "scene/" key opens a new cache first.
   static bool LoadAsyncWithKey(const std::string& key, ABCallback callback);
@@ -50,7 +51,6 @@ class SceneAssets {
  private:
   // Records the key in the open cache, opening one when none is open.
   static std::shared_ptr<std::vector<std::string>> Record(const std::string& key);
-
 };
 
 // One light-map set of a scene.

@@ -118,21 +118,24 @@ SectionChecker::Folder SectionChecker::OpenFolder(std::string_view section) cons
 namespace {
 // A file is whole when it exists and, where the list knows its size (above 0), has that size:
 // a truncated or overwritten bundle is fetched again instead of failing on every start.
-bool HoldsToSize(const std::string& secName, std::size_t fieldCount) { return fieldCount < 3 && secName != "zip/"; }
+bool HoldsToSize(const std::string& secName, std::size_t fieldCount) {
+  return fieldCount < 3 && secName != "zip/";
+}
 
 bool WholeThroughFacade(const std::string& file, int32_t len, bool holdToSize) {
   if (!FileEx::Exists(file, len)) return false;
   if (len <= 0 || !holdToSize) return true;
   auto plain = FileEx::PlainPath(file);
   std::error_code ec;
-  if (!plain || !std::filesystem::is_regular_file(*plain, ec)) return true;  // not a plain file: kept as found
+  if (!plain || !std::filesystem::is_regular_file(*plain, ec))
+    return true;  // not a plain file: kept as found
   const auto size = std::filesystem::file_size(*plain, ec);
   return !ec && size == static_cast<std::uintmax_t>(len);
 }
 }  // namespace
 
-SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file, std::string_view name,
-                                              int32_t len, bool holdToSize) const {
+SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file,
+                                              std::string_view name, int32_t len, bool holdToSize) const {
   if (folder.facade) return WholeThroughFacade(file, len, holdToSize) ? Presence::Present : Presence::Missing;
   if (folder.missing) return Presence::Missing;
   const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
@@ -175,7 +178,8 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
   // The listed size is the served file's. A piece of a combined pack (an offset follows the
   // size) is smaller than its file, and a script archive's bundle is unpacked from the listed
   // ".zip": neither is held to it.
-  const Presence presence = Test(folder_, file, std::string(fields[0]) + suffix, len, HoldsToSize(secName, fields.size()));
+  const Presence presence =
+      Test(folder_, file, std::string(fields[0]) + suffix, len, HoldsToSize(secName, fields.size()));
   if (presence == Presence::Present) return;
 
   AssetsInfo info;

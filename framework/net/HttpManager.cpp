@@ -432,8 +432,8 @@ void HttpManager::Work(const Shared& shared, Running& slot, HttpDownloader& reco
     if (record.Completed) record.Completed(record);
     const int64_t elapsed = t1 - t0;
     const int64_t ms = elapsed / 10000;
-    std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) + " uri : " + client.BasePath() +
-                       record.url();
+    std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) +
+                       " uri : " + client.BasePath() + record.url();
     if (record.code.load() == 200) {
       if (elapsed >= SlowTicks) engine::Log::Error("WebClient下载成功 " + tail);
     } else if (!shared.disposed.load()) {

@@ -163,7 +163,8 @@ void RepeatRequest::OnDone(const std::shared_ptr<engine::WebRequest>& request) {
       record_->succeeded = true;
     }
     FlushCollapsed();
-    if (attempts_ > 1) engine::Log::Info(options_.name + ": arrived after " + std::to_string(attempts_) + " attempts");
+    if (attempts_ > 1)
+      engine::Log::Info(options_.name + ": arrived after " + std::to_string(attempts_) + " attempts");
     if (onSuccess_) onSuccess_(*request);
     return;
   }
@@ -221,8 +222,9 @@ void RepeatRequest::LogFailure(const std::string& why) {
 
 void RepeatRequest::FlushCollapsed() {
   if (collapsed_ == 0) return;
-  engine::Log::Warning(options_.name + ": failed " + std::to_string(collapsed_) + " more times the same way (" +
-                       lastWhy_ + "), last at attempt " + std::to_string(lastFailedAttempt_));
+  engine::Log::Warning(options_.name + ": failed " + std::to_string(collapsed_) +
+                       " more times the same way (" + lastWhy_ + "), last at attempt " +
+                       std::to_string(lastFailedAttempt_));
   collapsed_ = 0;
 }
 

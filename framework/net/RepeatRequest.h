@@ -100,9 +100,9 @@ class RepeatRequest : public std::enable_shared_from_this<RepeatRequest> {
   bool succeeded_ = false;
   bool disposed_ = false;
   int32_t failuresInRow_ = 0;
-  double dueAt_ = 0;          // unscaled frame time of the next attempt while pausing
-  std::string lastWhy_;       // the failure the collapsed lines are about
-  int32_t collapsed_ = 0;     // failures of that kind not logged on their own line yet
+  double dueAt_ = 0;       // unscaled frame time of the next attempt while pausing
+  std::string lastWhy_;    // the failure the collapsed lines are about
+  int32_t collapsed_ = 0;  // failures of that kind not logged on their own line yet
   int32_t lastFailedAttempt_ = 0;
   // This request's line of the report (shared with the report until the next ResetForTests).
   std::shared_ptr<Record> record_;

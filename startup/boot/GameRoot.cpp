@@ -135,8 +135,7 @@ void GameRoot::GetNetVersion(std::function<void()> callback) {
   morvane::Framework::Http::RepeatRequest::Options options;
   options.name = "version document";
   versionRequest_ = morvane::Framework::Http::RepeatRequest::SendEachTo(
-      urlOfAttempt, options,
-      [self, callback = std::move(callback)](engine::WebRequest& request) mutable {
+      urlOfAttempt, options, [self, callback = std::move(callback)](engine::WebRequest& request) mutable {
         GameRoot* root = self.get();
         if (!root) return;
         const std::string text = request.text();

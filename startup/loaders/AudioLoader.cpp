@@ -25,7 +25,8 @@ engine::AudioClip* FirstClip(engine::AssetBundle* bundle) {
 // Joins a pending load of the name, or starts one through `start`.
 // `release` gives back what `start` took when the load brings no clip.
 template <class Start, class Release>
-void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunction func, Start start, Release release) {
+void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunction func, Start start,
+                 Release release) {
   for (auto& mission : list) {
     if (mission->name == url) {
       mission->loaders.push_back(std::move(func));
@@ -54,9 +55,12 @@ void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunctio
 }  // namespace
 
 void AudioLoader::Load(const std::string& url, engine::lua::LuaFunction func) {
-  LoadThrough(loading, url, std::move(func), [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
-    ABManager::LoadSingleAsyncWithKey("audio", mission->url, std::move(done), false);
-  }, [](const std::string& key) { ABManager::UnloadSingleAB("audio", key); });
+  LoadThrough(
+      loading, url, std::move(func),
+      [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
+        ABManager::LoadSingleAsyncWithKey("audio", mission->url, std::move(done), false);
+      },
+      [](const std::string& key) { ABManager::UnloadSingleAB("audio", key); });
 }
 
 void UILoader::Load(const std::string& url, engine::lua::LuaFunction func) {
@@ -66,9 +70,12 @@ void UILoader::Load(const std::string& url, engine::lua::LuaFunction func) {
         url, [once](engine::AudioClip* clip) { once(clip); }, engine::AudioType::WAV);
   };
   if (!MacroDefinition::AllowAccessFile) {
-    LoadThrough(loading, url, std::move(func), [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
-      ABManager::LoadSingleAsyncWithKey(mission->url, std::move(done), true);
-    }, [](const std::string&) {});  // an auto-unload load keeps nothing
+    LoadThrough(
+        loading, url, std::move(func),
+        [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
+          ABManager::LoadSingleAsyncWithKey(mission->url, std::move(done), true);
+        },
+        [](const std::string&) {});  // an auto-unload load keeps nothing
     return;
   }
   const std::string path = AssetsVersionControl::GetAssetsPath(url);

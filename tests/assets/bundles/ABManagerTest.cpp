@@ -273,7 +273,8 @@ TEST_F(ABManagerTest, AnAutoUnloadRequestJoiningAnOrdinaryLoadAddsNoReference) {
 TEST_F(ABManagerTest, ADownloadedBundleThatWillNotOpenIsDeleted) {
   const std::string local = LocalSetting::AssetsPath + "/" + BundleName("ui/panel");
   { std::ofstream(local, std::ios::trunc) << "not a bundle"; }
-  const std::string builtIn = LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + BundleName("role/mage");
+  const std::string builtIn =
+      LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + BundleName("role/mage");
   PutBuiltIn("role/mage");
   std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/mage"));
   { std::ofstream(builtIn, std::ios::trunc) << "damaged in the package"; }

@@ -137,7 +137,11 @@ TEST_F(BundleScenario, ScenesComeAndGo) {
   std::vector<Answer> sceneB;
   SceneAssets::LoadAsyncWithKey("scene/b", Record(sceneB));
   ASSERT_TRUE(FramesUntil([&] { return !sceneB.empty(); }));
-  Expect({{"scene/a", 1}, {"role/hero", 2}, {"role/common", 4}, {"basis/shaders", 4}, {"fx/shared", 4},
+  Expect({{"scene/a", 1},
+          {"role/hero", 2},
+          {"role/common", 4},
+          {"basis/shaders", 4},
+          {"fx/shared", 4},
           {"scene/b", 1}});
 
   // ---- scene 3 ----

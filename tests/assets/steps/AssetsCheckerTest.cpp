@@ -167,7 +167,7 @@ TEST_F(AssetsCheckerTest, AFileOfAnotherSizeThanListedIsFetchedAgain) {
     bool missing;
   };
   const Case cases[] = {
-      {"f_1,10", 10, false}, {"f_1,10", 9, true},  {"f_1,10", 11, true},  // cut short, overwritten
+      {"f_1,10", 10, false}, {"f_1,10", 9, true},   {"f_1,10", 11, true},  // cut short, overwritten
       {"f_1,0", 3, false},   {"f_1,abc", 3, false}, {"f_1", 3, false},     // no size known: existence stands
   };
   for (const auto& c : cases) {

@@ -33,7 +33,9 @@ class FileCheckStepTest : public ::testing::Test {
 
   fs::path Asset(const std::string& rel) const { return fs::path(LocalSetting::AssetsPath) / rel; }
   // The server's copy in the asset folder: whole, with the size the list gives.
-  void PutWhole(const std::string& rel) const { WriteWholeFile(Asset(rel), served.Read("assetsbundle/" + rel)); }
+  void PutWhole(const std::string& rel) const {
+    WriteWholeFile(Asset(rel), served.Read("assetsbundle/" + rel));
+  }
   void WriteList(const std::string& suffix) { WriteWholeFile(fs::path(LocalSetting::RecordPath) / ("assets3" + suffix), kList); }
   void WriteParts(const std::string& text) { WriteWholeFile(fs::path(LocalSetting::RecordPath) / "parts.txt", text); }
 

@@ -1,5 +1,3 @@
-#include "framework/net/HttpManager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
 #include "framework/settings/LocalSetting.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"

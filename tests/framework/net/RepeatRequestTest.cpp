@@ -1,5 +1,3 @@
-#include "framework/net/RepeatRequest.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
-
 #include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "framework/net/RepeatRequest.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StepFrames.h"
 #include "tests/support/TempDir.h"
@@ -61,19 +59,20 @@ TEST_F(RepeatRequestTest, FailuresAndCutBodiesAreRepeatedUntilTheWholeFileReplac
   local.Write("rec/list.txt", "old");
   int failures = 0;
   int successes = 0;
-  auto r = RepeatRequest::Send(To(server.BaseUrl() + "/a/list.txt", (local / "rec/list.txt").string()),
-                               [&](engine::WebRequest&) { ++successes; },
-                               [&](engine::WebRequest&) {
-                                 ++failures;
-                                 EXPECT_EQ(local.Read("rec/list.txt"), "old");
-                                 if (failures == 2) {
-                                   ServeRule cut;
-                                   cut.cutAfter = 1000;
-                                   cut.failFirst = 0;
-                                   server.SetRule("/a/list.txt", cut);
-                                 }
-                                 if (failures == 3) server.ClearRules();
-                               });
+  auto r = RepeatRequest::Send(
+      To(server.BaseUrl() + "/a/list.txt", (local / "rec/list.txt").string()),
+      [&](engine::WebRequest&) { ++successes; },
+      [&](engine::WebRequest&) {
+        ++failures;
+        EXPECT_EQ(local.Read("rec/list.txt"), "old");
+        if (failures == 2) {
+          ServeRule cut;
+          cut.cutAfter = 1000;
+          cut.failFirst = 0;
+          server.SetRule("/a/list.txt", cut);
+        }
+        if (failures == 3) server.ClearRules();
+      });
   ASSERT_TRUE(Step(r));
   EXPECT_EQ(successes, 1);
   EXPECT_EQ(failures, 3);
@@ -88,8 +87,8 @@ TEST_F(RepeatRequestTest, MissingFoldersAreMadeAndTextStaysInMemoryWithoutATarge
   served.Write("t.txt", "hello");
   auto toFile = RepeatRequest::Send(To(server.BaseUrl() + "/t.txt", (local / "x/y/t.txt").string()), {});
   std::string text;
-  auto inMemory =
-      RepeatRequest::Send(To(server.BaseUrl() + "/t.txt", {}, 5), [&](engine::WebRequest& w) { text = w.text(); });
+  auto inMemory = RepeatRequest::Send(To(server.BaseUrl() + "/t.txt", {}, 5),
+                                      [&](engine::WebRequest& w) { text = w.text(); });
   ASSERT_TRUE(Step(toFile));
   ASSERT_TRUE(Step(inMemory));
   EXPECT_EQ(local.Read("x/y/t.txt"), "hello");
@@ -103,8 +102,9 @@ TEST_F(RepeatRequestTest, DisposeStopsTheRepeatsAndLeavesNoTemporaryFile) {
   rule.holdAfter = 500;
   server.SetRule("/slow.bin", rule);
   int calls = 0;
-  auto r = RepeatRequest::Send(To(server.BaseUrl() + "/slow.bin", (local / "slow.bin").string()),
-                               [&](engine::WebRequest&) { ++calls; }, [&](engine::WebRequest&) { ++calls; });
+  auto r = RepeatRequest::Send(
+      To(server.BaseUrl() + "/slow.bin", (local / "slow.bin").string()),
+      [&](engine::WebRequest&) { ++calls; }, [&](engine::WebRequest&) { ++calls; });
   ASSERT_TRUE(morvane::test::WaitFor([&] { return server.HeldNow() == 1; }));
   r->Dispose();
   server.ReleaseHeld();
@@ -163,9 +163,8 @@ TEST_F(RepeatRequestTest, RepeatsArePacedAndEachKindOfFailureIsLoggedOnce) {
   std::vector<float> failedAt;
   RepeatRequest::Options options = To(server.BaseUrl() + "/v.txt");
   options.name = "version document";
-  auto r = RepeatRequest::Send(options, {}, [&](engine::WebRequest&) {
-    failedAt.push_back(engine::Time::unscaledTime());
-  });
+  auto r = RepeatRequest::Send(
+      options, {}, [&](engine::WebRequest&) { failedAt.push_back(engine::Time::unscaledTime()); });
   ASSERT_TRUE(morvane::test::StepFramesUntil([&] { return failedAt.size() >= 8; }));
   // The first repeat goes at once; then the pauses double up to the cap, so after the first
   // few seconds the server hears from this client at most once a second.
@@ -175,7 +174,8 @@ TEST_F(RepeatRequestTest, RepeatsArePacedAndEachKindOfFailureIsLoggedOnce) {
   EXPECT_LE(server.RequestsFor("/v.txt"), 9);
   auto lines = [](const std::string& fragment) {
     int n = 0;
-    for (const auto& m : engine::Log::Messages(engine::LogType::Warning)) n += m.find(fragment) != std::string::npos;
+    for (const auto& m : engine::Log::Messages(engine::LogType::Warning))
+      n += m.find(fragment) != std::string::npos;
     return n;
   };
   EXPECT_EQ(lines("version document: attempt 1 failed: HTTP 500"), 1);
@@ -183,7 +183,9 @@ TEST_F(RepeatRequestTest, RepeatsArePacedAndEachKindOfFailureIsLoggedOnce) {
 
   server.ClearRules();
   ASSERT_TRUE(Step(r));
-  EXPECT_EQ(lines("version document: failed " + std::to_string(failedAt.size() - 1) + " more times the same way (HTTP 500)"), 1);
+  EXPECT_EQ(lines("version document: failed " + std::to_string(failedAt.size() - 1) +
+                  " more times the same way (HTTP 500)"),
+            1);
   engine::Time::SetFixedFrameStep(0);
 }
 

@@ -5,7 +5,6 @@
 
 #include "assets/bundles/ABManager.h"
 #include "assets/loaders/AssetsLoader.h"
-
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "tests/startup/loaders/LoadersFixture.h"
