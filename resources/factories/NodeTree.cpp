@@ -2,6 +2,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "framework/data/DataError.h"
+
+#include <string>
 
 namespace ZFramework::Data {
 
@@ -43,6 +46,11 @@ std::vector<NodePose> ReadNodeTree(morvane::Data::Extension::ByteFixStream& s) {
     }
     --top.childrenLeft;
     const int parent = top.node;
+    // Engine hierarchies are walked recursively (teardown, world poses); a tree nested deeper
+    // than any scene needs is refused here instead of being handed to them.
+    if (open.size() >= kMaxNodeDepth)
+      morvane::Framework::ThrowData(morvane::Framework::DataError::Kind::Overflow,
+                                    "node tree nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
     nodes.push_back(ReadPose(s, parent, children));
     open.push_back({static_cast<int>(nodes.size()) - 1, children});
   }
