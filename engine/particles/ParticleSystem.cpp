@@ -36,9 +36,12 @@ void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
 }
 
 ParticleSystemRenderer* ParticleSystem::GetRenderer() {
+  if (auto* r = renderer_.get()) return r;
   if (!gameObject()) return nullptr;
-  if (auto* r = gameObject()->GetComponent<ParticleSystemRenderer>()) return r;
-  return gameObject()->AddComponent<ParticleSystemRenderer>();
+  auto* r = gameObject()->GetComponent<ParticleSystemRenderer>();
+  if (!r) r = gameObject()->AddComponent<ParticleSystemRenderer>();
+  renderer_ = r;
+  return r;
 }
 
 void ParticleSystem::Awake() {

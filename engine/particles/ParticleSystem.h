@@ -69,6 +69,7 @@ class ParticleSystem final : public Behaviour {
   template <class Fn>
   void ForEach(bool withChildren, Fn&& fn);
 
+  Handle<ParticleSystemRenderer> renderer_;
   bool playing_ = false;
   bool paused_ = false;
   float time_ = 0.0f;

@@ -2,6 +2,17 @@
 
 namespace engine {
 
+const std::shared_ptr<const ColorKeys>& DefaultColorKeys() {
+  static const auto keys = std::make_shared<const ColorKeys>(
+      ColorKeys{{Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}});
+  return keys;
+}
+
+const std::shared_ptr<const AlphaKeys>& DefaultAlphaKeys() {
+  static const auto keys = std::make_shared<const AlphaKeys>(AlphaKeys{{1.0f, 0.0f}, {1.0f, 1.0f}});
+  return keys;
+}
+
 float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0.0f;
   if (time <= keys_.front().time) return keys_.front().value;

@@ -54,13 +54,15 @@ enum class GradientMode : int32_t { Blend = 0, Fixed = 1 };
 using ColorKeys = std::vector<GradientColorKey>;
 using AlphaKeys = std::vector<GradientAlphaKey>;
 
+// The keys of a new gradient (white, opaque, from 0 to 1); one shared, immutable pair of arrays.
+const std::shared_ptr<const ColorKeys>& DefaultColorKeys();
+const std::shared_ptr<const AlphaKeys>& DefaultAlphaKeys();
+
 // A new gradient is white and opaque from 0 to 1 and blends.
 struct Gradient {
   GradientMode mode = GradientMode::Blend;
-  std::shared_ptr<const ColorKeys> colorKeys = std::make_shared<const ColorKeys>(
-      ColorKeys{{Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}});
-  std::shared_ptr<const AlphaKeys> alphaKeys =
-      std::make_shared<const AlphaKeys>(AlphaKeys{{1.0f, 0.0f}, {1.0f, 1.0f}});
+  std::shared_ptr<const ColorKeys> colorKeys = DefaultColorKeys();
+  std::shared_ptr<const AlphaKeys> alphaKeys = DefaultAlphaKeys();
 };
 
 enum class ParticleSystemCurveMode : int32_t { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
