@@ -1,10 +1,15 @@
 #pragma once
-// The drawing settings of a particle system's renderer, as a freshly added renderer has them
-// (ParticleSystemDefaults.h).
+// The renderer of a particle system: the drawing settings as a freshly added renderer has them
+// (ParticleSystemDefaults.h), the mesh of mesh particles, the trail material and the custom
+// vertex streams. The stand-in spawns no particles, so the rendering step draws nothing for it;
+// it still sets `isVisible` as for any renderer.
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/math/Vector3.h"
 #include "engine/particles/ParticleSystemDefaults.h"
 #include "engine/particles/ParticleValues.h"
@@ -19,8 +24,13 @@ enum class ParticleSystemSortMode : int32_t { None = 0, Distance = 1, OldestInFr
 enum class SpriteMaskInteraction : int32_t { None = 0, VisibleInsideMask = 1, VisibleOutsideMask = 2 };
 enum class ParticleSystemMeshDistribution : int32_t { UniformRandom = 0, NonUniformRandom = 1 };
 
-class ParticleSystemRenderer final : public Component {
+class ParticleSystemRenderer final : public Renderer {
  public:
+  Mesh* mesh() const { return mesh_.get(); }
+  void setMesh(Mesh* mesh) { mesh_ = mesh; }
+  Material* trailMaterial() const { return trail_.get(); }
+  void setTrailMaterial(Material* material) { trail_ = material; }
+
   ParticleSystemRenderSpace alignment = static_cast<ParticleSystemRenderSpace>(particle_defaults::renderAlignment);
   ParticleSystemRenderMode renderMode = static_cast<ParticleSystemRenderMode>(particle_defaults::renderMode);
   ParticleSystemSortMode sortMode = static_cast<ParticleSystemSortMode>(particle_defaults::sortMode);
@@ -45,6 +55,10 @@ class ParticleSystemRenderer final : public Component {
   // that were given the same list.
   std::shared_ptr<const VertexStreams> activeVertexStreams;
   void SetActiveVertexStreams(std::shared_ptr<const VertexStreams> streams) { activeVertexStreams = std::move(streams); }
+
+ private:
+  Handle<Mesh> mesh_;
+  Handle<Material> trail_;
 };
 
 }  // namespace engine

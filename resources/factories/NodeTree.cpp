@@ -64,8 +64,7 @@ void BuildNodeTree(const std::vector<NodePose>& nodes, int layer, std::vector<en
     if (layer >= 0) go->setLayer(layer);
     engine::Transform* t = go->transform();
     if (n.parent >= 0) t->SetParent(out[base + static_cast<std::size_t>(n.parent)]->transform(), false);
-    t->setLocalPosition(n.position);
-    t->setLocalRotation(n.rotation);
+    t->SetLocalPositionAndRotation(n.position, n.rotation);
     t->setLocalScale(n.scale);
     out.push_back(go);
   }
