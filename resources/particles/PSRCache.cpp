@@ -22,14 +22,12 @@ int PSRCache::GetFree() {
   return -1;
 }
 
-int PSRCache::Grow() {
-  const int first = max;
+void PSRCache::Grow() {
   const int grown = max > 0 ? max * 2 : 1;
   cache.resize(static_cast<std::size_t>(grown));
   state.resize(static_cast<std::size_t>(grown), 0);
+  pos = max;
   max = grown;
-  pos = first + 1 == max ? 0 : first + 1;
-  return first;
 }
 
 }  // namespace ZFramework::Data

@@ -20,12 +20,15 @@ struct PSRCache {
   void Initial(int count);
   // The first free slot from `pos` on, wrapping; -1 when every slot is pending.
   int GetFree();
-  // Doubles the ring (at least one slot); the new slots are free. Returns the first new slot.
-  int Grow();
+  // Doubles the ring (one slot when there were none), keeping every slot where it is; the next
+  // search starts at the first new slot.
+  void Grow();
   // A free slot, growing the ring when none is free.
   int Take() {
     const int s = GetFree();
-    return s >= 0 ? s : Grow();
+    if (s >= 0) return s;
+    Grow();
+    return GetFree();
   }
 };
 
