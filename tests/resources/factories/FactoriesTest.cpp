@@ -15,6 +15,7 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/MeshFilter.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "engine/graphics/Shader.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
@@ -269,6 +270,54 @@ TEST_F(Factories, FactoriesEndToEnd) {
   EXPECT_EQ(ins.allGames[2].get(), made);
   EXPECT_TRUE(made->activeSelf());
   EXPECT_FLOAT_EQ(made->transform()->localPosition().x, 5.0f);
+}
+
+TEST_F(Factories, FullRingsGrowAndEveryAnswerFindsItsRenderer) {
+  const auto tex = Guid(60);
+  LoadBasisShaders();
+  AddTexture(tex, 3);
+  // The material waits for a download, so every renderer holds its slot during the Creates.
+  std::filesystem::remove(std::filesystem::path(LocalSetting::AssetsPath) / BundleName("texs/" + HexOf(tex)));
+  PutServer("texs/" + HexOf(tex));
+  StartDownloads();
+  engine::GameObject::Create("runtime")->AddComponent<ZFRuntime>();
+  engine::Player::Frame();
+  tools::MaterialTable table;
+  table.shaders = {"game/lit"};
+  table.textures = {"_MainTex"};
+  tools::MaterialRecord textured;
+  textured.tks = {0};
+  textured.texs = {tex};
+  table.materials = {textured};
+  MatPack mats;
+  ASSERT_GT(mats.Load(table.Build()), 0);
+  mats.Initial();
+  SceneMeshPack meshes;
+  meshes.Initial(tools::SceneMeshBlob{{Guid(50)}, {"rock"}}.Build());
+  tools::StaticTemplate wide;
+  wide.root.children.resize(255);
+  for (int n = 1; n <= 255; ++n) wide.renderers.push_back({static_cast<uint8_t>(n), 0, 0, 0});
+  tools::StaticObjectBlobWriter statics;
+  statics.Add(wide);
+  MeshRenderFactory rf;
+  rf.matPack = &mats;
+  rf.meshPack = &meshes;
+  rf.Initial(statics.Build());
+  std::vector<engine::MeshRenderer*> all;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(rf.Create(0), nullptr);
+    all.insert(all.end(), rf.mrs.begin(), rf.mrs.end());
+  }
+  ASSERT_EQ(all.size(), 510u);
+  EXPECT_EQ(rf.renders.max, 512);
+  EXPECT_FALSE(all.front()->enabled());
+  EXPECT_FALSE(all.back()->enabled());
+  ASSERT_TRUE(StepFramesUntil([&] {
+    for (auto* r : all)
+      if (!r->enabled()) return false;
+    return true;
+  }));
+  for (auto* r : all) EXPECT_EQ(r->sharedMaterial(), mats.GetMat(0));
 }
 
 TEST_F(Factories, MalformedPacks) {
