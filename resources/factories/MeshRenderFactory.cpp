@@ -80,10 +80,7 @@ engine::GameObject* MeshRenderFactory::CreateTrans(int offset) {
 engine::GameObject* MeshRenderFactory::Create(int id) {
   tmp.clear();
   mrs.clear();
-  if (!ready_) {
-    engine::Log::Error("static object " + std::to_string(id) + " not built: the factory has no templates");
-    return nullptr;
-  }
+  if (!ready_) return nullptr;  // Initial logged why
   std::vector<NodePose> nodes;
   std::vector<RendererRecord> renderers;
   bool hasGroup = false;

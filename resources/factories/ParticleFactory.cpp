@@ -67,10 +67,7 @@ engine::GameObject* ParticleFactory::CreateTrans(int offset) {
 
 engine::GameObject* ParticleFactory::Create(int id) {
   tmp.clear();
-  if (!ready_) {
-    engine::Log::Error("effect " + std::to_string(id) + " not built: the factory has no templates");
-    return nullptr;
-  }
+  if (!ready_) return nullptr;  // Initial logged why
   try {
     if (id < 0 || static_cast<std::size_t>(id) >= prefabs.size())
       ThrowData(DataError::Kind::IndexOutOfRange, "no such template");

@@ -356,9 +356,12 @@ TEST_F(Factories, MalformedPacks) {
   engine::Player::Frame();
   EXPECT_EQ(engine::GameObject::AllRoots().size(), roots);
 
-  // A blob shorter than its tables builds nothing.
+  // A blob shorter than its tables: one log line, and nothing is built.
+  engine::Log::Clear();
   pf.Initial(std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 1, 2});
   EXPECT_EQ(pf.Create(0), nullptr);
+  EXPECT_EQ(pf.Create(0), nullptr);
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u);
 }
 
 }  // namespace
