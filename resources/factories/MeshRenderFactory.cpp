@@ -152,12 +152,16 @@ engine::GameObject* MeshRenderFactory::Create(int id) {
     renders.cache[static_cast<std::size_t>(rs)] = renderer;
     const int fs = TakeSlot(filters);
     filters.cache[static_cast<std::size_t>(fs)] = filter;
+    // A slot frees itself when its renderer or filter is destroyed and may hold another one by
+    // the time the answer comes: an answer for a destroyed one is dropped, not handed on.
     std::weak_ptr<MeshRenderFactory*> self = self_;
-    matPack->LoadMatAsync(rec.material, [self](int tag, int mid) {
-      if (auto p = self.lock(); p && *p) (*p)->LoadMatCallback(tag, mid);
+    engine::Handle<engine::MeshRenderer> forRenderer(renderer);
+    engine::Handle<engine::MeshFilter> forFilter(filter);
+    matPack->LoadMatAsync(rec.material, [self, forRenderer](int tag, int mid) {
+      if (auto p = self.lock(); p && *p && forRenderer) (*p)->LoadMatCallback(tag, mid);
     }, rs);
-    meshPack->LoadMeshAsync(rec.meshGroup, rec.meshName, [self](int tag, int value) {
-      if (auto p = self.lock(); p && *p) (*p)->LoadMeshCallback(tag, value);
+    meshPack->LoadMeshAsync(rec.meshGroup, rec.meshName, [self, forFilter](int tag, int value) {
+      if (auto p = self.lock(); p && *p && forFilter) (*p)->LoadMeshCallback(tag, value);
     }, fs);
   }
   if (hasGroup) {

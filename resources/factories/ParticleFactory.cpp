@@ -127,9 +127,13 @@ void ParticleFactory::CreateMR(int id) {
   auto* filter = node->AddComponent<engine::MeshFilter>();
   const int rs = TakeSlot(renders);
   renders.cache[static_cast<std::size_t>(rs)] = renderer;
+  // A slot frees itself when its renderer or filter is destroyed and may hold another one by the
+  // time the answer comes: an answer for a destroyed one is dropped, not handed on.
   std::weak_ptr<ParticleFactory*> self = self_;
-  matPack->LoadMatAsync(rec.matID, [self](int tag, int mid) {
-    if (auto p = self.lock(); p && *p) (*p)->LoadMatCallback(tag, mid);
+  engine::Handle<engine::MeshRenderer> forRenderer(renderer);
+  engine::Handle<engine::MeshFilter> forFilter(filter);
+  matPack->LoadMatAsync(rec.matID, [self, forRenderer](int tag, int mid) {
+    if (auto p = self.lock(); p && *p && forRenderer) (*p)->LoadMatCallback(tag, mid);
   }, rs);
   int fs = filters.GetFree();
   if (fs < 0 && filters.max < kMaxFilterSlots) {
@@ -141,8 +145,8 @@ void ParticleFactory::CreateMR(int id) {
     return;
   }
   filters.cache[static_cast<std::size_t>(fs)] = filter;
-  meshBuffer->LoadMeshAsync(rec.meshID, rec.meshN, [self](int tag, int value) {
-    if (auto p = self.lock(); p && *p) (*p)->LoadMeshCallback(tag, value);
+  meshBuffer->LoadMeshAsync(rec.meshID, rec.meshN, [self, forFilter](int tag, int value) {
+    if (auto p = self.lock(); p && *p && forFilter) (*p)->LoadMeshCallback(tag, value);
   }, static_cast<int>(static_cast<uint32_t>(fs) << 16 | rec.meshN));
 }
 

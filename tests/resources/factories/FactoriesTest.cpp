@@ -320,6 +320,51 @@ TEST_F(Factories, FullRingsGrowAndEveryAnswerFindsItsRenderer) {
   for (auto* r : all) EXPECT_EQ(r->sharedMaterial(), mats.GetMat(0));
 }
 
+TEST_F(Factories, AnAnswerForADestroyedRendererIsNotHandedToItsSlotsNextRenderer) {
+  const auto near = Guid(71), far = Guid(72);
+  LoadBasisShaders();
+  AddTexture(near, 1);
+  AddTexture(far, 2);
+  // Material 0's texture is here, material 1's comes later from the server.
+  std::filesystem::remove(std::filesystem::path(LocalSetting::AssetsPath) / BundleName("texs/" + HexOf(far)));
+  PutServer("texs/" + HexOf(far));
+  StartDownloads();
+  engine::GameObject::Create("runtime")->AddComponent<ZFRuntime>();
+  engine::Player::Frame();
+  tools::MaterialTable table;
+  table.shaders = {"game/lit"};
+  table.textures = {"_MainTex"};
+  tools::MaterialRecord m0, m1;
+  m0.tks = m1.tks = {0};
+  m0.texs = {near};
+  m1.texs = {far};
+  table.materials = {m0, m1};
+  MatPack mats;
+  ASSERT_GT(mats.Load(table.Build()), 0);
+  mats.Initial();
+  SceneMeshPack meshes;
+  meshes.Initial(tools::SceneMeshBlob{{Guid(73)}, {"rock"}}.Build());
+  tools::StaticObjectBlobWriter statics;
+  for (uint16_t material : {0, 1}) {
+    tools::StaticTemplate t;
+    t.renderers = {{0, material, 0, 0}};
+    statics.Add(t);
+  }
+  MeshRenderFactory rf;
+  rf.matPack = &mats;
+  rf.meshPack = &meshes;
+  rf.Initial(statics.Build());
+  rf.renders.Initial(1);
+  rf.filters.Initial(1);
+
+  engine::Object::DestroyImmediate(rf.Create(0));  // its answer is still to come
+  ASSERT_NE(rf.Create(1), nullptr);
+  engine::MeshRenderer* second = rf.mrs[0];
+  EXPECT_EQ(rf.renders.max, 1);  // the destroyed renderer's slot was taken again
+  ASSERT_TRUE(StepFramesUntil([&] { return mats.GetMat(0) && second->enabled(); }));
+  EXPECT_EQ(second->sharedMaterial(), mats.GetMat(1));
+}
+
 TEST_F(Factories, MalformedPacks) {
   // A renderer on node 9 of a four-node template: null, and nothing left after the frame.
   tools::StaticTemplate bad = StaticFixture();
