@@ -12,16 +12,10 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the pack caches, the scene manager, the render
-// and download modules, the per-scene asset caches, the script runtime and the debug console.
-// Each entry is installed by its owner; an empty entry is skipped.
+// The runtime's calls into the parts that own the scene manager, the render and download
+// modules, the per-scene asset caches, the script runtime and the debug console. Each entry is
+// installed by its owner; an empty entry is skipped.
 struct ZFRuntimeHooks {
-  // Pack caches.
-  std::function<void()> packManagerInitial;                 // PackManager.Initial()
-  std::function<void(int32_t slots)> sceneMeshInitial;      // a new MeshPack as PackManager.sceneMesh, Initial(slots)
-  std::function<void(int32_t slots)> texPackInitial;        // TexPack.Initial(slots)
-  std::function<void()> raiseCacheId;                       // PackManager.CacheID += 1
-  std::function<void(int32_t generations)> packManagerClear;  // PackManager.Clear(generations)
   // Per-scene asset caches.
   std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
   // Framework scene manager.
