@@ -13,7 +13,7 @@
 #include "framework/core/DebugSetting.h"
 
 // The runtime's calls into the parts that own the pack caches, the scene manager, the render
-// and download modules, the per-scene asset caches, the script runtime and the debug console.
+// and download modules, the per-scene asset caches, and the script runtime.
 // Each entry is installed by its owner; an empty entry is skipped.
 struct ZFRuntimeHooks {
   // Pack caches.
@@ -38,8 +38,6 @@ struct ZFRuntimeHooks {
   std::function<void(int32_t level)> levelWasLoaded;
   // Settings and the debug console.
   std::function<bool()> isChannel;  // LocalSetting.IsChannel
-  // Adds a DebugRuntime behaviour to the object and gives it the setting.
-  std::function<void(engine::GameObject* host, const DebugSetting& setting)> addDebugRuntime;
 };
 
 class ZFRuntime : public engine::Behaviour {
@@ -56,7 +54,7 @@ class ZFRuntime : public engine::Behaviour {
   DebugSetting setting;
 
   // Starts the remote debug console when the setting allows it and this is not a channel
-  // build. Each call adds another console behaviour.
+  // build: each call adds another console behaviour, pointed at this runtime's setting.
   void StartDebug();
 
   // Every change of the engine's active scene: a new cache generation, the pack caches purged
