@@ -1,11 +1,13 @@
 #include "debugconsole/DebugDataProc.h"
 
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "assets/bundles/ABManager.h"
 #include "debugconsole/DebugModule.h"
 #include "debugconsole/ProtobufDataPro.h"
+#include "debugconsole/SharedRef.h"
 #include "debugconsole/StringDataProc.h"
 #include "debugconsole/proto/ProtoSerializer.h"
 #include "engine/net/ReliableUdp.h"
@@ -27,11 +29,16 @@ struct QueuedLog {
 struct State {
   std::atomic<uint64_t> server{0};  // Present | ip << 16 | port
   std::atomic<uint64_t> relay{0};   // uint32 ip << 16 | port
-  std::atomic<std::shared_ptr<DebugLogUser>> user;
+  SharedRef<DebugLogUser> user;
   std::atomic<int> listener{0};
   std::atomic<int32_t> connects{0};
+  // Two buffers of reused entries: log threads fill `front` under the lock, the network thread
+  // swaps it for `back` and sends from it outside the lock. Entries keep their text storage,
+  // so a steady stream of logs allocates nothing and frees nothing across threads.
   std::mutex queueLock;
-  std::vector<QueuedLog> queue;
+  std::vector<QueuedLog> front;
+  std::size_t frontCount = 0;
+  std::vector<QueuedLog> back;  // network thread only
   std::atomic<int64_t> dropped{0};
   std::atomic<bool> dropReported{false};
 };
@@ -107,24 +114,33 @@ void DebugDataProc::Log(std::string_view condition, std::string_view stackTrace,
   if (!relayed && kind != engine::LogType::Error && kind != engine::LogType::Exception) return;
   auto server = DebugModule::Running();
   if (!server) return;
-  {
-    std::lock_guard lock(s.queueLock);
-    if (s.queue.size() >= LogQueueCapacity) {
-      s.dropped.fetch_add(1);
-      return;
-    }
-    s.queue.push_back(QueuedLog{std::string(condition), std::string(stackTrace), kind, relayed, rip, rport});
+  // The network thread takes the whole queue on its next pass (at most a millisecond away);
+  // waking it here would cost the logging thread a system call per batch.
+  std::lock_guard lock(s.queueLock);
+  if (s.frontCount >= LogQueueCapacity) {
+    s.dropped.fetch_add(1);
+    return;
   }
-  server->Wake();
+  if (s.frontCount == s.front.size()) s.front.emplace_back();
+  QueuedLog& entry = s.front[s.frontCount++];
+  entry.condition.assign(condition);
+  entry.stackTrace.assign(stackTrace);
+  entry.kind = kind;
+  entry.relay = relayed;
+  entry.rip = rip;
+  entry.rport = rport;
 }
 
 void DebugDataProc::DrainLogs() {
   auto& s = S();
-  std::vector<QueuedLog> batch;
+  std::size_t count;
   {
     std::lock_guard lock(s.queueLock);
-    batch.swap(s.queue);
+    std::swap(s.front, s.back);
+    count = s.frontCount;
+    s.frontCount = 0;
   }
+  const auto batch = std::span(s.back).first(count);
   if (!batch.empty()) {
     auto server = DebugModule::Running();
     const auto endpoint = Endpoint();
@@ -143,6 +159,11 @@ void DebugDataProc::DrainLogs() {
         }
         s.user.store(link);
       }
+    }
+    for (auto& entry : batch) {
+      // An outsized text does not keep its storage.
+      if (entry.condition.capacity() > 65536) std::string().swap(entry.condition);
+      if (entry.stackTrace.capacity() > 65536) std::string().swap(entry.stackTrace);
     }
   }
   const int64_t dropped = s.dropped.load();
@@ -180,7 +201,7 @@ void DebugDataProc::SetRelay(int32_t ip, uint16_t port) {
 int64_t DebugDataProc::DroppedLogs() { return S().dropped.load(); }
 std::size_t DebugDataProc::QueuedLogs() {
   std::lock_guard lock(S().queueLock);
-  return S().queue.size();
+  return S().frontCount;
 }
 int32_t DebugDataProc::ConnectCalls() { return S().connects.load(); }
 
@@ -193,7 +214,9 @@ void DebugDataProc::ResetForTests() {
   s.connects.store(0);
   {
     std::lock_guard lock(s.queueLock);
-    s.queue.clear();
+    s.front.clear();
+    s.frontCount = 0;
+    s.back.clear();
   }
   s.dropped.store(0);
   s.dropReported.store(false);

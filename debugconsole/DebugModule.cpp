@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "debugconsole/DebugDataProc.h"
+#include "debugconsole/SharedRef.h"
 #include "debugconsole/link/DebugLogUser.h"
 #include "debugconsole/link/DebugNetMissionTask.h"
 
@@ -12,7 +13,7 @@ namespace {
 struct Shared {
   std::mutex nameLock;
   std::string deviceName;
-  std::atomic<std::shared_ptr<DebugNetServer>> running;
+  SharedRef<DebugNetServer> running;
 };
 
 Shared& Console() {
@@ -66,8 +67,7 @@ void DebugModule::Update(float) {
 void DebugModule::Dispose() {
   if (!server_) return;
   // Unpublished first: senders on other threads stop finding the host.
-  auto expected = server_;
-  Console().running.compare_exchange_strong(expected, nullptr);
+  Console().running.reset_if(server_);
   server_->Dispose();
   server_.reset();
 }

@@ -43,21 +43,26 @@ std::vector<uint8_t> DebugNetUser::EncodingData(uint8_t dataType, uint32_t cmd, 
 
 bool DebugNetUser::Send(uint8_t dataType, uint32_t cmd, const std::optional<std::vector<uint8_t>>& data,
                         uint8_t cmdType, uint16_t error) {
-  if (!data) return SendBytes(EncodingNull(dataType, cmd, cmdType, error));
-  return SendBytes(EncodingData(dataType, cmd, *data, cmdType, error));
+  return SendEncoded([&] {
+    return data ? EncodingData(dataType, cmd, *data, cmdType, error) : EncodingNull(dataType, cmd, cmdType, error);
+  });
 }
 
 bool DebugNetUser::SendString(uint32_t cmd, const std::optional<std::string>& text, uint8_t cmdType, uint16_t error) {
-  if (!text || text->empty()) return SendBytes(EncodingNull(6, cmd, cmdType, error));
-  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size());
-  return SendBytes(EncodingData(6, cmd, bytes, cmdType, error));
+  return SendEncoded([&] {
+    if (!text || text->empty()) return EncodingNull(6, cmd, cmdType, error);
+    return EncodingData(6, cmd, std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()), cmdType,
+                        error);
+  });
 }
 
-bool DebugNetUser::SendBytes(std::span<const uint8_t> bytes) {
+bool DebugNetUser::SendEncoded(const std::function<std::vector<uint8_t>()>& encode) {
   auto core = host_.lock();
   if (!core) return false;
+  // Numbered under the send lock, so the numbers go out in order from every thread.
   std::lock_guard lock(core->lock);
-  return core->udp && core->udp->Send(peer, bytes);
+  if (!core->udp) return false;
+  return core->udp->Send(peer, encode());
 }
 
 }  // namespace NetLog

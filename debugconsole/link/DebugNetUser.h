@@ -4,6 +4,7 @@
 // connected and sends nothing, even when another peer now holds its slot.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,7 +55,7 @@ class DebugNetUser : public std::enable_shared_from_this<DebugNetUser> {
   void Bind(const engine::UdpPeerId& id, std::weak_ptr<LinkCore> core);
 
  private:
-  bool SendBytes(std::span<const uint8_t> bytes);
+  bool SendEncoded(const std::function<std::vector<uint8_t>()>& encode);
   std::weak_ptr<LinkCore> host_;
 };
 

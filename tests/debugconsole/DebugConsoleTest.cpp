@@ -49,6 +49,23 @@ TEST_F(ConsoleTest, ErrorsAreForwardedWarningsAndInfoAreNot) {
   EXPECT_TRUE(exception.has_stacktrace());
 }
 
+TEST_F(ConsoleTest, ALogWrittenWhileLoggingIsNotForwardedAndNothingDeadlocks) {
+  StartToolAndDevice();
+  ASSERT_TRUE(WaitMessages(DeviceName(), 2));
+  const int echo = engine::Log::AddThreadedListener([](const engine::LogEntry& e) {
+    if (e.message == "outer") engine::Log::Error("inner");
+  });
+  engine::Log::Error("outer");
+  engine::Log::Error("after");
+  const auto logs = Channel(8, 129, 0);
+  ASSERT_TRUE(WaitMessages(logs, 2));
+  std::vector<std::string> conditions;
+  for (const auto& m : Matching(logs)) conditions.push_back(DataSet::Decode<DataSet::EngineLog>(m.payload).condition());
+  EXPECT_EQ(conditions, (std::vector<std::string>{"outer", "after"}));
+  EXPECT_TRUE(engine::Log::Contains("inner"));  // logged, just not handed to the listeners
+  engine::Log::RemoveThreadedListener(echo);
+}
+
 TEST_F(ConsoleTest, WithARelaySourceEveryLogTravelsInATransit) {
   StartToolAndDevice();
   ASSERT_TRUE(WaitMessages(DeviceName(), 2));
@@ -100,6 +117,9 @@ TEST_F(ConsoleTest, ADroppedLinkIsRelinkedAtOnce) {
   };
   ASSERT_TRUE(WaitMessages(fresh, 2));
   EXPECT_NE(NetLog::DebugDataProc::user(), before);
+  // The old user's connection is gone, even where the library reuses its peer slot.
+  EXPECT_FALSE(before->Connected());
+  EXPECT_FALSE(before->SendString(0, std::string("stale")));
   EXPECT_EQ(NetLog::DebugDataProc::ConnectCalls(), 1);  // not the reconnect countdown
   // The new link is in the link set: its connected event sends the name once more, on it.
   ASSERT_TRUE(WaitMessages(DeviceName(), 4));
