@@ -6,6 +6,7 @@
 #include "debugconsole/SharedRef.h"
 #include "debugconsole/link/DebugLogUser.h"
 #include "debugconsole/link/DebugNetMissionTask.h"
+#include "engine/core/Log.h"
 
 namespace NetLog {
 namespace {
@@ -44,7 +45,7 @@ void DebugModule::Run(bool mainThread) {
   s->SetKey(connectionKey);
   s->OnPass = &DebugDataProc::DrainLogs;
   s->SetSocket(std::move(socket));
-  s->OpenServer(0);
+  if (!s->OpenServer(0)) engine::Log::Error("debug console: cannot open the link's UDP socket");
   server_ = s;
   mt = mainThread;
   if (!mt)
