@@ -152,10 +152,9 @@ void DebugDataProc::DrainLogs() {
           if (!entry.stackTrace.empty()) log.set_stacktrace(morvane::DataSet::WireText(entry.stackTrace));
           log.set_type(static_cast<int32_t>(entry.kind));
           auto bytes = morvane::DataSet::ProtoSerializer::Serialize(log);
-          if (entry.relay)
-            link->SendTo(entry.rip, entry.rport, 8, 129, 0, bytes, 0);
-          else
-            link->Send(8, 0, bytes, 129, 0);
+          const bool sent = entry.relay ? link->SendTo(entry.rip, entry.rport, 8, 129, 0, bytes, 0)
+                                        : link->Send(8, 0, bytes, 129, 0);
+          if (!sent) s.dropped.fetch_add(1);  // e.g. more than a connecting link keeps
         }
         s.user.store(link);
       }
@@ -168,8 +167,7 @@ void DebugDataProc::DrainLogs() {
   }
   const int64_t dropped = s.dropped.load();
   if (dropped > 0 && !s.dropReported.exchange(true))
-    engine::Log::Warning("debug console: log entries not forwarded, the queue was full (" + std::to_string(dropped) +
-                         " so far)");
+    engine::Log::Warning("debug console: log entries not forwarded (" + std::to_string(dropped) + " so far)");
 }
 
 void DebugDataProc::Disconnect(const std::shared_ptr<DebugLogUser>& lost) {

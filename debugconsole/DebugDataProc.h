@@ -4,8 +4,8 @@
 // failure: a bad address, no module, no endpoint leave the state as it was and send nothing.
 //
 // Log entries are forwarded from whichever thread wrote them: the entry is queued there and the
-// network thread encodes and sends it. A full queue drops entries; the loss is counted and
-// logged once.
+// network thread encodes and sends it. Entries that a full queue or the link cannot take are
+// dropped; the loss is counted and logged once.
 #include <atomic>
 #include <cstdint>
 #include <memory>

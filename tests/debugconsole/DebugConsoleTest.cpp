@@ -158,6 +158,25 @@ TEST_F(ConsoleTest, WithTheToolDownConnectRerunsAfterSixThenEightSecondsOfScaled
   engine::Time::setTimeScale(1);
 }
 
+TEST_F(ConsoleTest, LogsALinkCannotTakeAreCountedAndReportedOnce) {
+  uint16_t port;
+  {
+    engine::ReliableUdp probe;  // a port nothing listens on: the link stays connecting
+    ASSERT_TRUE(probe.Open("127.0.0.1", 0, 1));
+    port = probe.LocalPort();
+  }
+  StartDevice(port);
+  // The connecting link keeps 256 sends; the device name took one.
+  for (int i = 0; i < 300; ++i) engine::Log::Error("early " + std::to_string(i));
+  ASSERT_TRUE(WaitFor([] { return NetLog::DebugDataProc::DroppedLogs() == 45; }));
+  ASSERT_TRUE(WaitFor([] { return engine::Log::Contains("log entries not forwarded"); }));
+  engine::Log::Error("one more");
+  ASSERT_TRUE(WaitFor([] { return NetLog::DebugDataProc::DroppedLogs() == 46; }));
+  int reports = 0;
+  for (const auto& w : engine::Log::Messages(engine::LogType::Warning)) reports += w.find("not forwarded") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
 TEST_F(ConsoleTest, DestroyingTheRuntimeReleasesTheModuleAndJoinsTheThread) {
   StartToolAndDevice();
   ASSERT_TRUE(WaitMessages(DeviceName(), 2));
