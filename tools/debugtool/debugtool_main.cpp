@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "debugconsole/link/DebugNetServer.h"
 #include "tools/debugtool/DebugTool.h"
 
 namespace {
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     }
   }
   if (address.empty() || port < 0 || key.empty()) return Usage();
+  if (!NetLog::DebugNetServer::ParseConnectionKey(key)) {
+    std::fprintf(stderr, "morvane-debugtool: the key is \"0x\" and eight lowercase hexadecimal digits\n");
+    return 2;
+  }
 
   std::vector<std::string> scriptLines;
   if (!script.empty()) {
