@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/steps/AssetsAction.h"
+#include "debugconsole/DebugRuntime.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -110,5 +111,5 @@ void ZFRuntime::OnFrameworkSceneChanged() {
 void ZFRuntime::StartDebug() {
   const bool channel = Hooks().isChannel && Hooks().isChannel();
   if (!setting.OpenDebug || channel) return;
-  Invoke(Hooks().addDebugRuntime, gameObject(), setting);
+  gameObject()->AddComponent<NetLog::DebugRuntime>()->setting = &setting;
 }

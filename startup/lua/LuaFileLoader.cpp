@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "debugconsole/DebugDataProc.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -75,6 +76,7 @@ void LuaFileLoader::ResetForTests() {
 }
 
 std::optional<Chunk> LuaFileLoader::ReadFile(const std::string& fileName) {
+  NetLog::DebugDataProc::RecordLua(fileName);
   if (UsePersistentFile && MacroDefinition::IsDebug) {
     if (auto bytes = LoadFromPersistent(fileName)) return bytes;
   }

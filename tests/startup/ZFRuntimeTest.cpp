@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/steps/AssetsAction.h"
+#include "debugconsole/DebugRuntime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -82,9 +83,6 @@ class FrameworkRuntime : public ::testing::Test {
     };
     h.levelWasLoaded = [](int32_t level) { Note("lua.OnLevelWasLoaded " + std::to_string(level)); };
     h.isChannel = [this] { return channel; };
-    h.addDebugRuntime = [](engine::GameObject* host, const DebugSetting& s) {
-      Note("add.DebugRuntime " + host->name() + " " + s.ServerIP);
-    };
   }
   void TearDown() override {
     ResetAll();
@@ -242,7 +240,9 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     Take();
     runtime->StartDebug();
     runtime->StartDebug();  // nothing guards a second call
-    EXPECT_EQ(Take(), c.adds ? Lines(2, "add.DebugRuntime runtime 10.0.0.5") : Lines{});
+    const auto consoles = runtime->gameObject()->GetComponents<NetLog::DebugRuntime>();
+    ASSERT_EQ(consoles.size(), c.adds ? 2u : 0u);
+    for (auto* console : consoles) EXPECT_EQ(console->setting, &runtime->setting);  // shared, not copied
   }
 }
 
