@@ -18,6 +18,7 @@
 #include "resources/materials/MaterialHelper.h"
 #include "resources/materials/ShaderEx.h"
 #include "resources/materials/ShaderManager.h"
+#include "resources/materials/Texture2DArrayEx.h"
 
 using engine::Material;
 using engine::Object;
@@ -303,6 +304,39 @@ TEST_F(MaterialExTest, BlockSettersCarryTheDescriptionsValuesIntoAPropertyBlock)
   base.name = "_None";
   base.SetBlock(block);
   EXPECT_FALSE(block.Has("_None"));
+}
+
+
+TEST_F(MaterialExTest, TextureArraysAreBoundAndTheirSlicesRequestedOncePerMergeGroup) {
+  ShaderManager::fixShaders = {MakeShader("game/array", false)};
+  auto* array = Object::New<ZRender::Texture2DArrayEx>();
+  array->guids = {"", "", "", ""};  // slices without bundles: requested, nothing to load
+  array->width = array->high = 2;
+  array->depth = 4;
+  auto* d = Object::New<MaterialEx>();
+  d->shaderFix = true;
+  d->shaderName = "game/array";
+  d->tkas = {"_Arr", "_Missing"};
+  d->texas = {array, nullptr};
+  d->MergeCount = 3;
+  d->P4Count = 2;
+  d->taids = {0, -1, 2, 0, 3};  // group 2 has only its first entry
+  d->Initial();
+  EXPECT_TRUE(d->useArray);
+  EXPECT_EQ(d->rtstates, (std::vector<uint8_t>{0, 0, 0}));
+  ASSERT_TRUE(d->mat);
+  EXPECT_EQ(d->mat->GetTexture("_Arr"), array->texture());
+
+  d->RequireTex(3);  // instance 3: group 1, slice 2
+  EXPECT_EQ(array->states, (std::vector<uint8_t>{0, 0, 1, 0}));
+  array->states.assign(4, 0);
+  d->RequireTex(2);  // the same group again: nothing
+  EXPECT_EQ(array->states, (std::vector<uint8_t>{0, 0, 0, 0}));
+  d->RequireTex(5);  // group 2: slice 3 from the short table's last entry
+  EXPECT_EQ(array->states, (std::vector<uint8_t>{0, 0, 0, 1}));
+  d->RequireTex(-2);  // no group
+  d->RequireTex(40);
+  EXPECT_EQ(d->rtstates, (std::vector<uint8_t>{0, 1, 1}));
 }
 
 }  // namespace
