@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -19,6 +20,7 @@
 #include "resources/materials/ShaderEx.h"
 #include "resources/materials/ShaderManager.h"
 #include "resources/materials/Texture2DArrayEx.h"
+#include "tools/content/BundleWriter.h"
 
 using engine::Material;
 using engine::Object;
@@ -337,6 +339,33 @@ TEST_F(MaterialExTest, TextureArraysAreBoundAndTheirSlicesRequestedOncePerMergeG
   d->RequireTex(-2);  // no group
   d->RequireTex(40);
   EXPECT_EQ(d->rtstates, (std::vector<uint8_t>{0, 1, 1}));
+}
+
+
+TEST_F(MaterialExTest, ADescriptionComesFromABundleWithItsMaterial) {
+  MaterialEx::RegisterType();
+  morvane::tools::BundleWriter w("materials.ab");
+  const std::size_t shader = w.AddShader("assets/lit.shader", "game/lit",
+                                         {{"Forward", {{"LightMode", "UniversalForward"}}}, {"PreZ", {{"LightMode", "AlphaClipPreZ"}}}});
+  const std::size_t mat = w.AddMaterial("assets/lit.mat", morvane::tools::BundleWriter::Ref(shader));
+  const std::size_t desc = w.AddObject("MaterialEx", "rock",
+                                       {{"mat", morvane::tools::BundleWriter::Ref(mat)},
+                                        {"NoCombine", true},
+                                        {"kws", {"_EMISSION"}},
+                                        {"renderQueue", 2100},
+                                        {"cull", 0}});
+  w.AddAsset("assets/rock.asset", desc);
+  engine::AssetBundle* b = engine::AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(b, nullptr);
+  auto* d = b->LoadAsset<MaterialEx>("rock.asset");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->kws, std::vector<std::string>{"_EMISSION"});
+  EXPECT_EQ(d->renderQueue, 2100);
+  EXPECT_EQ(d->cull, 0);
+  ASSERT_TRUE(d->mat);
+  d->Initial();
+  EXPECT_TRUE(d->prez);
+  b->Unload(true);
 }
 
 }  // namespace
