@@ -209,8 +209,13 @@ void MaterialEx::RequireTex(int32_t mid) {
   if (group < 0 || static_cast<std::size_t>(group) >= rtstates.size()) return;
   if (rtstates[static_cast<std::size_t>(group)] != 0) return;
   rtstates[static_cast<std::size_t>(group)] = 1;
-  // The texture arrays themselves are not part of this description yet: the slices are
-  // looked up only so that a short table stops at its end.
+  const std::size_t perGroup = tkas.size();
+  for (std::size_t i = 0; i < perGroup && i < texas.size(); ++i) {
+    Texture2DArrayEx* array = texas[i].get();
+    const std::size_t at = static_cast<std::size_t>(group) * perGroup + i;
+    if (at >= taids.size()) break;  // a short slice table stops at its end
+    if (array && taids[at] >= 0) array->Require(taids[at]);
+  }
 }
 
 void MaterialEx::Apply(engine::Material& material) const {
@@ -231,6 +236,10 @@ void MaterialEx::Apply(engine::Material& material) const {
     }
   }
   for (std::size_t i = 0; i < tks.size() && i < texs.size(); ++i) material.SetTexture(tks[i], texs[i].get());
+  if (useArray) {
+    for (std::size_t i = 0; i < tkas.size() && i < texas.size(); ++i)
+      if (Texture2DArrayEx* array = texas[i].get()) material.SetTexture(tkas[i], array->texture());
+  }
   for (const auto& k : kws)
     if (k != kSsbo) material.EnableKeyword(k);
   if (!MatParams.empty()) material.SetVectorArray("MatParams", MatParams);
@@ -347,6 +356,7 @@ void MaterialEx::RegisterType() {
         .Field("tks", &MaterialEx::tks)
         .Field("texs", &MaterialEx::texs, "Texture[]")
         .Field("tkas", &MaterialEx::tkas)
+        .Field("texas", &MaterialEx::texas, "Texture2DArrayEx[]")
         .Field("shaderName", &MaterialEx::shaderName)
         .Field("MatParams", &MaterialEx::MatParams)
         .Field("taids", &MaterialEx::taids)

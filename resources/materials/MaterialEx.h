@@ -16,6 +16,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/math/Vector4.h"
 #include "resources/materials/MaterialBlockSetter.h"
+#include "resources/materials/Texture2DArrayEx.h"
 
 namespace ZRender {
 
@@ -32,6 +33,7 @@ class MaterialEx final : public engine::DataAsset {
   std::vector<std::string> tks;
   std::vector<engine::Handle<engine::Texture>> texs;
   std::vector<std::string> tkas;
+  std::vector<engine::Handle<Texture2DArrayEx>> texas;  // parallel to tkas
   std::string shaderName;
   std::vector<engine::Vector4> MatParams;
   std::vector<int32_t> taids;

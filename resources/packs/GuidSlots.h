@@ -53,10 +53,10 @@ struct GuidSlots {
 };
 
 // The request: `fill` stores what a delivered bundle holds into the slot.
-template <class Cache>
+// A done slot answers without copying the callback or the filler.
+template <class Cache, class Fill>
 void RequestSlot(const std::shared_ptr<GuidSlots<Cache>>& table, const morvane::Framework::ShortGuid& guid,
-                 PackCallback callback, int32_t id, std::string_view prefix,
-                 std::function<void(Cache&, engine::AssetBundle&)> fill) {
+                 const PackCallback& callback, int32_t id, std::string_view prefix, const Fill& fill) {
   const int32_t slot = table->SlotOf(guid);
   Cache& cache = table->caches[static_cast<std::size_t>(slot)];
   cache.cid = PackManager::CacheID;
@@ -71,7 +71,7 @@ void RequestSlot(const std::shared_ptr<GuidSlots<Cache>>& table, const morvane::
     std::weak_ptr<GuidSlots<Cache>> weak = table;
     ABManager::LoadSingleAsyncWithKey(
         key,
-        [weak, prefixLength, fill = std::move(fill)](engine::AssetBundle* bundle, const std::string& answered) {
+        [weak, prefixLength, fill](engine::AssetBundle* bundle, const std::string& answered) {
           auto slots = weak.lock();
           if (!slots || answered.size() < prefixLength + 32) return;
           const morvane::Framework::ShortGuid g(answered, static_cast<int32_t>(prefixLength));
@@ -89,7 +89,7 @@ void RequestSlot(const std::shared_ptr<GuidSlots<Cache>>& table, const morvane::
         auto slots = weak.lock();
         return slots && slots->Has(aid) && slots->caches[static_cast<std::size_t>(aid)].state == 2;
       },
-      slot, std::move(callback), id);
+      slot, callback, id);
 }
 
 // The purge: every slot last requested more than `bc` generations ago goes idle and `drop`

@@ -17,8 +17,8 @@ MeshPack::~MeshPack() = default;
 void MeshPack::Initial(int32_t buff) { table_->Initial(buff); }
 
 void MeshPack::LoadMeshAsyncM(const morvane::Framework::ShortGuid& guid,
-                              morvane::Utils::MissionTask::Callback callback, int32_t id) {
-  RequestSlot<MeshCache>(table_, guid, std::move(callback), id, "mesh/", [](MeshCache& c, engine::AssetBundle& bundle) {
+                              const morvane::Utils::MissionTask::Callback& callback, int32_t id) {
+  RequestSlot<MeshCache>(table_, guid, callback, id, "mesh/", [](MeshCache& c, engine::AssetBundle& bundle) {
     auto meshes = std::make_shared<MeshArray>();
     for (engine::Object* o : bundle.LoadAllAssets())
       if (auto* mesh = dynamic_cast<engine::Mesh*>(o)) meshes->emplace_back(mesh);

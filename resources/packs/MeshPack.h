@@ -35,7 +35,7 @@ class MeshPack {
 
   void Initial(int32_t buff);
   // callback(id, slot): inside the call when the slot is done, else from the wait-until table.
-  void LoadMeshAsyncM(const morvane::Framework::ShortGuid& guid, morvane::Utils::MissionTask::Callback callback,
+  void LoadMeshAsyncM(const morvane::Framework::ShortGuid& guid, const morvane::Utils::MissionTask::Callback& callback,
                       int32_t id);
   // The slot's mesh array; null for a slot outside the table.
   std::shared_ptr<MeshArray> GetMeshs(int32_t insID) const;

@@ -11,9 +11,9 @@ std::shared_ptr<GuidSlots<TexPack::TexCache>>& TexPack::table() {
 
 void TexPack::Initial(int32_t buff) { table()->Initial(buff); }
 
-void TexPack::LoadTexAsyncM(const morvane::Framework::ShortGuid& guid, morvane::Utils::MissionTask::Callback callback,
+void TexPack::LoadTexAsyncM(const morvane::Framework::ShortGuid& guid, const morvane::Utils::MissionTask::Callback& callback,
                             int32_t id) {
-  RequestSlot<TexCache>(table(), guid, std::move(callback), id, "texs/", [](TexCache& c, engine::AssetBundle& bundle) {
+  RequestSlot<TexCache>(table(), guid, callback, id, "texs/", [](TexCache& c, engine::AssetBundle& bundle) {
     for (engine::Object* o : bundle.LoadAllAssets()) {
       if (auto* tex = dynamic_cast<engine::Texture2D*>(o)) {
         c.Tex = tex;

@@ -28,7 +28,7 @@ class TexPack {
 
   static void Initial(int32_t buff);
   // callback(id, slot): inside the call when the slot is done, else from the wait-until table.
-  static void LoadTexAsyncM(const morvane::Framework::ShortGuid& guid, morvane::Utils::MissionTask::Callback callback,
+  static void LoadTexAsyncM(const morvane::Framework::ShortGuid& guid, const morvane::Utils::MissionTask::Callback& callback,
                             int32_t id);
   // Null for a slot outside the table.
   static engine::Texture2D* GetTex(int32_t insID);

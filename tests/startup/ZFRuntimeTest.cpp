@@ -199,13 +199,21 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
     textures.emplace_back(tex);
     TexPack::caches()[stamp] = TexPack::TexCache{tex, stamp, 2};
   }
+  // The per-scene caches come after the purge; the level-loaded call before the raise.
+  auto& hooks = ZFRuntime::Hooks();
+  hooks.unloadSceneCache = [](int32_t n) {
+    Note("sceneAssets.UnloadCache " + std::to_string(n) + (TexPack::caches()[2].state == 0 ? " after the purge" : ""));
+  };
+  hooks.levelWasLoaded = [](int32_t level) {
+    Note("lua.OnLevelWasLoaded " + std::to_string(level) + " in " + std::to_string(PackManager::CacheID));
+  };
   engine::Handle<engine::Mesh> mesh = engine::Object::New<engine::Mesh>("rock");
   PackManager::sceneMesh->caches()[0] = {std::make_shared<ZFramework::Data::MeshArray>(1, mesh), 2, 2};
 
   // An engine scene change: generation 5, purging two back, before the per-scene caches.
   engine::SceneManager::LoadScene("town");
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate", "sceneAssets.UnloadCache 3"}));
+  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate", "sceneAssets.UnloadCache 3 after the purge"}));
   EXPECT_EQ(PackManager::CacheID, 5);
   engine::Player::Frame();
   Take();
@@ -216,7 +224,7 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
   // A framework scene switch: the level-loaded call, then generation 6 purging one back.
   ASSERT_TRUE(frameworkSceneChanged);
   frameworkSceneChanged();
-  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0"}));
+  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0 in 5"}));
   EXPECT_EQ(PackManager::CacheID, 6);
   EXPECT_EQ(TexPack::caches()[3].state, 0);
   engine::Player::Frame();
