@@ -1,5 +1,6 @@
 #include "engine/content/RegistryTypes.h"
 #include "engine/graphics/LightmapSettings.h"
+#include "world/AuthoringAssets.h"
 #include "world/LightmapEx.h"
 #include "world/SceneNode.h"
 #include "world/ZSceneMgr.h"
@@ -13,6 +14,7 @@ void RegisterWorldTypes() {
   if (!engine::content::ContentTypes::Find("DataAsset")) engine::content::RegisterRegistryAsset<engine::DataAsset>("DataAsset");
   LightmapEx::RegisterType();
   SceneNode::RegisterType();
+  RegisterAuthoringTypes();
 }
 
 }  // namespace ZRender
