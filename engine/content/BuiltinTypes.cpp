@@ -1,4 +1,6 @@
-// The engine's own content types: text assets, textures, shaders, fonts and variant collections.
+// The engine's own content types: text assets, textures, shaders, fonts and variant collections
+// (meshes, materials and renderers in GraphicsTypes.cpp).
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +50,10 @@ std::vector<uint8_t> BlobBytes(const Fields& f, std::string_view key, ReadContex
 
 }  // namespace
 
+void RegisterGraphicsContentTypes();  // GraphicsTypes.cpp
+
 void RegisterBuiltinContentTypes() {
+  RegisterGraphicsContentTypes();
   ContentTypes::RegisterAsset<TextAsset>("TextAsset", [](TextAsset& t, const Fields& f, ReadContext& ctx) {
     if (f.Has("bytes")) {
       t.setBytes(BlobBytes(f, "bytes", ctx));
@@ -85,8 +90,10 @@ void RegisterBuiltinContentTypes() {
     for (const auto& p : f.List("properties")) {
       if (!p.is_object()) throw BundleError("malformed bundle: a shader property is not a map");
       const Fields pf(p);
-      s.AddProperty(ShaderProperty{pf.String("name"), static_cast<ShaderPropertyType>(pf.Int("type", 2))});
+      s.AddProperty(ShaderProperty{pf.String("name"), static_cast<ShaderPropertyType>(pf.Int("type", 2)),
+                                   static_cast<uint32_t>(pf.Int("flags", 0))});
     }
+    s.setRenderQueue(static_cast<int>(std::clamp<int64_t>(f.Int("renderQueue", 2000), 0, 5000)));
   });
   ContentTypes::RegisterAsset<Font>("Font", [](Font& font, const Fields& f, ReadContext& ctx) {
     font.setFontNames(f.Strings("fontNames"));

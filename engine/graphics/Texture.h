@@ -1,8 +1,12 @@
 #pragma once
 // Textures with their pixels in CPU memory. Formats keep the engine's numbers; the ones with a
 // fixed pixel size can be read and written pixel by pixel, the others only as raw data.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,30 @@ enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 }
 
 // Bytes per pixel, 0 for block-compressed formats.
 int BytesPerPixel(TextureFormat format);
+
+// The image a texture has on the device: what the render thread last uploaded into it. Shared
+// with the render thread, which may write it while the texture object is being destroyed.
+class UploadedImage {
+ public:
+  void Write(std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    bytes_.assign(bytes.begin(), bytes.end());
+    ++uploads_;
+  }
+  std::vector<uint8_t> bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  uint64_t uploads() const {
+    std::lock_guard lock(mutex_);
+    return uploads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<uint8_t> bytes_;
+  uint64_t uploads_ = 0;
+};
 
 struct Color32Bytes {
   uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -71,6 +99,16 @@ class Texture2D final : public Texture {
   void setReadable(bool readable) { readable_ = readable; }
 
   const std::vector<uint8_t>& GetRawTextureData() const { return pixels_; }
+  // The CPU-side pixels as writable elements of T (for RGBAFloat: four floats per texel); empty
+  // when the data is not a whole number of T. The view lasts until the pixels are replaced.
+  template <class T>
+  std::span<T> GetPixelData() {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+    if (pixels_.size() % sizeof(T) != 0) return {};
+    return {reinterpret_cast<T*>(pixels_.data()), pixels_.size() / sizeof(T)};
+  }
+  // What the render thread uploaded last (native texture updates write it).
+  const std::shared_ptr<UploadedImage>& uploadedImage() const { return uploaded_; }
   // False (and nothing changes) when the data is not the size the texture needs.
   bool LoadRawTextureData(std::span<const uint8_t> data);
   // Replaces size, format and pixels at once (the bundle reader and image decoders use it).
@@ -94,6 +132,7 @@ class Texture2D final : public Texture {
   bool readable_ = true;
   std::vector<uint8_t> pixels_;
   int applyCount_ = 0;
+  std::shared_ptr<UploadedImage> uploaded_ = std::make_shared<UploadedImage>();
 };
 
 // A font as a named asset: its family names and, when the bundle carries it, the font file.

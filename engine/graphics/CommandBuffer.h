@@ -1,0 +1,52 @@
+#pragma once
+// A recorded list of rendering commands, run when executed (Graphics::ExecuteCommandBuffer or by
+// the render pipeline). Draw commands keep a copy of the property block's values as they were
+// when the command was recorded. New kinds of command join this one list.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/math/Matrix4x4.h"
+
+namespace engine {
+
+class Material;
+class Mesh;
+
+enum class CommandKind { DrawMesh, DrawMeshInstanced };
+
+struct RenderCommand {
+  CommandKind kind = CommandKind::DrawMesh;
+  Handle<Mesh> mesh;
+  int subMesh = 0;
+  Handle<Material> material;
+  int shaderPass = -1;
+  std::vector<Matrix4x4> matrices;
+  int instanceCount = 1;
+  MaterialPropertyBlock properties;
+};
+
+class CommandBuffer {
+ public:
+  CommandBuffer() = default;
+  explicit CommandBuffer(std::string name) : name(std::move(name)) {}
+
+  std::string name;
+
+  void Clear() { commands_.clear(); }
+  void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int subMesh = 0, int shaderPass = -1,
+                const MaterialPropertyBlock* properties = nullptr);
+  // `count` instances from the first `count` matrices (fewer when fewer are given).
+  void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int shaderPass, std::span<const Matrix4x4> matrices,
+                         int count, const MaterialPropertyBlock* properties = nullptr);
+
+  const std::vector<RenderCommand>& commands() const { return commands_; }
+  std::vector<RenderCommand>& mutableCommands() { return commands_; }
+
+ private:
+  std::vector<RenderCommand> commands_;
+};
+
+}  // namespace engine
