@@ -1,5 +1,6 @@
 // Scripts reach the custom renderers: the registry operations, Cull, Draw, and the fields the
 // inspector and scripts use.
+#include "engine/lua/EngineTypes.h"
 #include "engine/lua/LuaState.h"
 #include "world/CustomRender.h"
 #include "world/World_lua.h"
@@ -7,6 +8,7 @@
 namespace ZRender {
 
 void OpenCustomRender(engine::lua::LuaState& state) {
+  engine::lua::OpenEngineTypes(state);
   if (state.Binds<CustomRender>("Cull")) return;  // opened already
   state.Class<CustomRender, engine::Behaviour>("ZRender.CustomRender")
       .StaticProperty("UseShadow", &CustomRender::UseShadow)

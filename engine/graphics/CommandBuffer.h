@@ -8,6 +8,8 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/RenderTextureDescriptor.h"
+#include "engine/graphics/Texture.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
@@ -15,7 +17,13 @@ namespace engine {
 class Material;
 class Mesh;
 
-enum class CommandKind { DrawMesh, DrawMeshInstanced };
+enum class CommandKind {
+  DrawMesh,
+  DrawMeshInstanced,
+  DrawMeshInstancedProcedural,  // instances placed by the shader: no matrices of their own
+  GetTemporaryRT,               // a temporary target by name, kept until the camera's end
+  ReleaseTemporaryRT,
+};
 
 struct RenderCommand {
   CommandKind kind = CommandKind::DrawMesh;
@@ -26,6 +34,10 @@ struct RenderCommand {
   std::vector<Matrix4x4> matrices;
   int instanceCount = 1;
   MaterialPropertyBlock properties;
+  // Temporary targets.
+  std::string targetName;
+  RenderTextureDescriptor descriptor;
+  FilterMode filter = FilterMode::Point;
 };
 
 class CommandBuffer {
@@ -41,6 +53,11 @@ class CommandBuffer {
   // `count` instances from the first `count` matrices (fewer when fewer are given).
   void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int shaderPass, std::span<const Matrix4x4> matrices,
                          int count, const MaterialPropertyBlock* properties = nullptr);
+
+  void DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, int shaderPass, int count,
+                                   const MaterialPropertyBlock* properties = nullptr);
+  void GetTemporaryRT(std::string name, const RenderTextureDescriptor& descriptor, FilterMode filter = FilterMode::Point);
+  void ReleaseTemporaryRT(std::string name);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

@@ -18,6 +18,8 @@ class RenderPipelineAsset : public DataAsset {
   // written for older versions still carry.
   static constexpr const char* ForwardLitTag = "MorvaneForward";
   static constexpr const char* ForwardLitLegacyTag = "MorvaneSimpleForward";
+  // The LightMode of shader passes that carry none.
+  static constexpr const char* UnlitTag = "MorvaneUnlit";
 
   std::string shortName = ShortName;
   bool supportsMainLightShadows = true;

@@ -6,21 +6,12 @@
 #include "engine/core/Object.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Light.h"
+#include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
 
 class ScriptableRenderer;
-
-enum class RenderTextureFormatKind { Color = 0, Depth = 1, Shadowmap = 2 };
-
-struct RenderTextureDescriptor {
-  int width = 0;
-  int height = 0;
-  int depthBufferBits = 24;
-  int msaaSamples = 1;
-  RenderTextureFormatKind format = RenderTextureFormatKind::Color;
-};
 
 // Sort flags of drawn renderers; the common transparent sorting is 23, the common opaque 59.
 enum class SortingCriteria : int {

@@ -1,47 +1,59 @@
 #pragma once
-// The pipeline's handle on the camera being rendered: commands and culled-renderer draws given
-// to it reach that camera at once, recorded with the pass (or pipeline step) that made them and
-// the target they went to. Temporary targets live until the camera's frame ends.
+// The pipeline's handle on the camera being rendered: command buffers and culled-renderer draws
+// given to it reach that camera at once, recorded with the pass event (or pipeline step) that
+// made them and the target they went to. Temporary targets live until the camera's frame ends.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/RenderingStep.h"
+#include "engine/srp/DrawingSettings.h"
 #include "engine/srp/RenderTargetHandle.h"
 #include "engine/srp/RenderingData.h"
 
 namespace engine {
 
+class Renderer;
+class Shader;
+
 class ScriptableRenderContext {
  public:
-  // Where the draws made now come from: a pass event number, or the pipeline's own step.
-  static constexpr int PipelineStep = -1;
-
   Camera* camera() const { return camera_; }
-  int currentEvent() const { return event_; }
-  const std::string& currentTarget() const { return target_; }
+  // How draws made now are noted in the frame record.
+  const DrawContext& drawContext() const { return draw_; }
 
-  // Temporary targets by name, for the current camera.
+  // Runs the buffer for the current camera: its draws are recorded now; its temporary targets
+  // are taken or released.
+  void ExecuteCommandBuffer(const CommandBuffer& buffer);
+  // Draws the camera's culled renderers: those on layers of the filter, whose material's queue
+  // lies in its range and whose shader has a pass tagged (LightMode) with one of the names, in
+  // the order the sort flags ask; with an override material, its pass instead.
+  void DrawRenderers(const DrawingSettings& drawing, const FilteringSettings& filtering,
+                     const RenderStateBlock* stateBlock = nullptr);
+  void Submit() {}
+
   struct TemporaryTarget {
     RenderTextureDescriptor descriptor;
     FilterMode filter = FilterMode::Point;
   };
-  void GetTemporaryRT(const std::string& name, const RenderTextureDescriptor& descriptor, FilterMode filter);
-  void ReleaseTemporaryRT(const std::string& name) { temporaries_.erase(name); }
   const std::map<std::string, TemporaryTarget>& temporaries() const { return temporaries_; }
 
+  // The LightMode of a shader pass: its tag, or the pipeline's unlit default when untagged.
+  static std::string LightModeOf(const Shader& shader, int pass);
+
   // Driven by the pipeline.
-  void BeginCamera(Camera* camera);
+  void BeginCamera(Camera* camera, std::vector<Renderer*> visible);
   void EndCamera();
-  void SetSource(int event, std::string target) {
-    event_ = event;
-    target_ = std::move(target);
-  }
+  void SetPassSource(int event, std::string target);
+  void SetStepSource(int queueStep);
+  void SetImmediateSource();
 
  private:
   Camera* camera_ = nullptr;
-  int event_ = PipelineStep;
-  std::string target_;
+  std::vector<Renderer*> visible_;
+  DrawContext draw_;
   std::map<std::string, TemporaryTarget> temporaries_;
 };
 
