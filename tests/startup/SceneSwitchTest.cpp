@@ -12,6 +12,8 @@
 #include "assets/loaders/SceneAssets.h"
 #include "engine/core/GameObject.h"
 #include "engine/graphics/LightmapSettings.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/MeshRenderer.h"
 #include "engine/lua/LuaClient.h"
 #include "engine/lua/ResourceLoader.h"
 #include "engine/srp/RenderPipelineManager.h"
@@ -76,6 +78,14 @@ class SceneSwitch : public morvane::test::BundleTest {
       const auto node = w.AddGameObject("node");
       w.AddChild(root, node);
       w.AddComponent(root, "SceneNode", {{"nodes", {BundleWriter::Ref(node)}}});
+      const float xyz[] = {-1, -1, -1, 1, 1, 1};
+      const auto mesh = w.AddMesh("assets/" + key + "/ground.mesh", xyz);
+      const auto shader = w.AddShader("assets/" + key + "/lit.shader", "Lit");
+      const auto material = w.AddMaterial("assets/" + key + "/ground.mat", BundleWriter::Ref(shader));
+      const auto ground = w.AddGameObject("ground");
+      w.AddChild(node, ground);
+      w.AddComponent(ground, "MeshFilter", {{"sharedMesh", BundleWriter::Ref(mesh)}});
+      w.AddComponent(ground, "MeshRenderer", {{"sharedMaterials", {BundleWriter::Ref(material)}}});
       w.AddAsset("assets/" + key + "/scene.prefab", root);
       content.AddBundle(key + "/scene", w);
     }
@@ -177,6 +187,13 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   ASSERT_NE(parents[0], nullptr);
   EXPECT_EQ(parents[0]->gameObject()->name(), "node");
   EXPECT_TRUE(parents[0]->IsChildOf(sceneInstance->transform()));
+  // The instance's renderer draws with the scene's mesh.
+  auto* ground = parents[0]->Find("ground");
+  ASSERT_NE(ground, nullptr);
+  auto* renderer = ground->gameObject()->GetComponent<engine::MeshRenderer>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(renderer->RenderMesh(), nullptr);
+  EXPECT_EQ(renderer->RenderMesh()->name(), "assets/town/ground.mesh");
 
   // A scene without its light maps never becomes current: one error, town stays.
   const auto errors = engine::Log::Count(engine::LogType::Error);

@@ -6,6 +6,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/FrameRecord.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Shader.h"
 #include "world/CustomRender.h"
 #include "world/MaterialBatchRender.h"
 
@@ -19,6 +24,7 @@ class MaterialBatchRenderTest : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
+    engine::Camera::ResetForTests();
     ZRender::CustomRender::ResetForTests();
     engine::Log::Reset();
   }
@@ -79,6 +85,63 @@ TEST_F(MaterialBatchRenderTest, AreasCopyTheirIndicesAndOnesOutsideTheTableSelec
   MaterialBatchRender* broken = Make({}, {1, 2, 50});
   EXPECT_TRUE(broken->JobsA.area.size() >= 50u);
   EXPECT_EQ(broken->JobsA.area[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+class MaterialBatchVariants : public MaterialBatchRenderTest {};
+
+TEST_F(MaterialBatchVariants, VariantsBecomeTheOverridesThatDifferAndDrawsSkipMissingMeshesAndVariants) {
+  auto* shader = engine::Object::New<engine::Shader>("Batch");
+  shader->AddProperty({"_Color", engine::ShaderPropertyType::Color});
+  shader->AddProperty({"_Glow", engine::ShaderPropertyType::Range});
+  shader->AddProperty({"_MainTex", engine::ShaderPropertyType::Texture});
+  auto* base = engine::Object::New<engine::Material>(shader);
+  base->SetColor("_Color", {1, 1, 1, 1});
+  base->SetFloat("_Glow", 0.5f);
+  auto* same = engine::Object::New<engine::Material>(*base);
+  auto* red = engine::Object::New<engine::Material>(*base);
+  red->SetColor("_Color", {1, 0, 0, 1});
+  red->SetFloat("_Glow", 0.5f + 1e-6f);
+  auto* mesh = engine::Object::New<engine::Mesh>("m");
+  mesh->setVertices({{-1, -1, -1}, {1, 1, 1}});
+
+  auto* go = engine::GameObject::Create("batch");
+  go->SetActive(false);
+  auto* r = go->AddComponent<MaterialBatchRender>();
+  r->material = base;
+  r->Materials = {same, red};
+  r->Meshes = {mesh};
+  go->SetActive(true);
+  EXPECT_TRUE(r->OK);
+  ASSERT_EQ(r->blockSetters.size(), 2u);
+  EXPECT_TRUE(r->blockSetters[0].empty());
+  ASSERT_EQ(r->blockSetters[1].size(), 2u);
+  EXPECT_EQ(r->blockSetters[1][0].name, "_Color");
+  EXPECT_EQ(r->blockSetters[1][1].name, "_Glow");
+
+  // Groups: variant 1 mesh 0 (2 instances), a mesh that is not there, a variant that is not there.
+  BatchCullJob job = r->JobsA;
+  job.instanceTypesCount = 3;
+  job.types[0] = 0x0100;
+  job.counts[0] = 2;
+  job.types[1] = 0x0105;
+  job.counts[1] = 1;
+  job.types[2] = 0x0700;
+  job.counts[2] = 1;
+  job.buf[1] = engine::Matrix4x4::Translate({0, 0, 9});
+  engine::GameObject::Create("cam")->AddComponent<engine::Camera>();
+  r->RenderObject(job);
+  engine::Player::Frame();
+  const auto draws = engine::FrameRecord::Last().DrawsOfMesh("m");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0]->instanceCount, 2);
+  EXPECT_FLOAT_EQ(draws[0]->matrices[1].m23, 9.0f);
+  const engine::ShaderValue* color = engine::FindValue(draws[0]->properties, "_Color");
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(std::get<engine::Color>(*color), (engine::Color{1, 0, 0, 1}));
 }
 
 }  // namespace
