@@ -4,6 +4,7 @@
 #include "engine/lua/EngineTypes.h"
 #include "engine/lua/LuaClient.h"
 #include "framework/Framework_lua.h"
+#include "resources/Resources_lua.h"
 #include "toolkit/Toolkit_lua.h"
 #include "world/World_lua.h"
 
@@ -11,6 +12,7 @@ void OpenScriptBindings(engine::lua::LuaState& state) {
   engine::lua::OpenEngineTypes(state);
   morvane::Framework::OpenFramework(state);
   OpenAssets(state);
+  OpenResources(state);
   ZRender::OpenWorld(state);
   Game::OpenToolkitLists(state);
   morvane::Framework::OpenFrameManager(state);

@@ -1,0 +1,3 @@
+#include "resources/Resources_lua.h"
+
+void OpenResources(engine::lua::LuaState& state) { OpenParticleSystemController(state); }

@@ -1,0 +1,337 @@
+#include "resources/particles/ParticlePack.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "framework/data/DataError.h"
+
+namespace ZFramework::Data {
+
+using engine::MinMaxCurve;
+using engine::MinMaxGradient;
+using engine::ParticleSystemCurveMode;
+using morvane::Framework::DataError;
+using morvane::Framework::ThrowData;
+
+namespace {
+
+// Moves a cursor to an absolute offset of the blob; an offset outside it raises.
+void Seek(morvane::Data::Extension::ByteFixStream& s, int64_t offset, const char* what) {
+  if (offset < 0 || offset > static_cast<int64_t>(s.buffer.size()))
+    ThrowData(DataError::Kind::IndexOutOfRange,
+              std::string(what) + " offset " + std::to_string(offset) + " outside the blob of " +
+                  std::to_string(s.buffer.size()) + " bytes");
+  s.pos = static_cast<int32_t>(offset);
+}
+
+// Puts the module cursor back where it was when the scope ends, whatever happens inside.
+struct CursorGuard {
+  morvane::Data::Extension::ByteFixStream& s;
+  int32_t saved;
+  explicit CursorGuard(morvane::Data::Extension::ByteFixStream& stream) : s(stream), saved(stream.pos) {}
+  ~CursorGuard() { s.pos = saved; }
+};
+
+}  // namespace
+
+template <class T>
+void ParticlePack::SizeTable(Table<T>& table, int32_t offset, const char* what) {
+  table = {};
+  if (offset < 1) return;
+  try {
+    Seek(tfs, offset, what);
+    const uint16_t count = tfs.ReadUInt16();
+    if (count == 0) return;
+    table.present = true;
+    table.offset = offset;
+    table.entries.resize(count);
+  } catch (const std::exception& e) {
+    table = {};
+    engine::Log::Error(std::string("particle blob: ") + what + " table left out: " + e.what());
+  }
+}
+
+void ParticlePack::Initial(std::span<const uint8_t> dat) {
+  blob_.assign(dat.begin(), dat.end());
+  mfs = {std::span<const uint8_t>(blob_), 0};
+  tfs = {std::span<const uint8_t>(blob_), 0};
+  hasHeader_ = false;
+  refused_.clear();
+  cache.Initial(256);
+  curves = {};
+  colorKeys = {};
+  alphaKeys = {};
+  bursts = {};
+  allStreams = {};
+  try {
+    dataPoint = mfs.Read<DataPoint>();
+    hasHeader_ = true;
+  } catch (const std::exception& e) {
+    dataPoint = {};
+    engine::Log::Error(std::string("particle blob of ") + std::to_string(blob_.size()) +
+                       " bytes has no header: " + e.what());
+    return;
+  }
+  SizeTable(curves, dataPoint.keyframes, "curve");
+  SizeTable(colorKeys, dataPoint.keycolors, "colour-key");
+  SizeTable(alphaKeys, dataPoint.keyalphas, "alpha-key");
+  SizeTable(bursts, dataPoint.allBursts, "burst-list");
+  SizeTable(allStreams, dataPoint.allStreams, "vertex-stream");
+}
+
+template <class T, class Build>
+std::shared_ptr<const T> ParticlePack::Lookup(Table<T>& table, int index, const char* what, Build&& build) {
+  if (!table.present)
+    ThrowData(DataError::Kind::NullReference, std::string("the blob has no ") + what + " table (index " +
+                                                  std::to_string(index) + ")");
+  if (index < 0 || static_cast<std::size_t>(index) >= table.entries.size())
+    ThrowData(DataError::Kind::IndexOutOfRange, std::string(what) + " index " + std::to_string(index) +
+                                                    " outside the table of " +
+                                                    std::to_string(table.entries.size()));
+  auto& slot = table.entries[static_cast<std::size_t>(index)];
+  if (slot) return slot;
+  Seek(tfs, static_cast<int64_t>(table.offset) + 2 + 3 * static_cast<int64_t>(index), what);
+  const int32_t at = tfs.ReadInt24();
+  // Built aside and cached only once the whole entry has been read.
+  auto built = build(at);
+  slot = built;
+  return slot;
+}
+
+std::shared_ptr<const engine::AnimationCurve> ParticlePack::ReadCurve(uint16_t index) {
+  return Lookup(curves, index, "curve", [this](int32_t at) {
+    Seek(tfs, at, "curve entry");
+    const int n = tfs.ReadByte();
+    std::vector<engine::Keyframe> keys(static_cast<std::size_t>(n));
+    for (auto& k : keys) {
+      k.time = tfs.ReadFloat();
+      k.value = tfs.ReadFloat();
+      k.inTangent = tfs.ReadFloat();
+      k.outTangent = tfs.ReadFloat();
+      k.inWeight = tfs.ReadFloat();
+      k.outWeight = tfs.ReadFloat();
+      k.weightedMode = static_cast<engine::WeightedMode>(tfs.ReadByte());
+      k.tangentMode = 0;
+    }
+    return std::make_shared<const engine::AnimationCurve>(std::move(keys));
+  });
+}
+
+engine::Color ParticlePack::ReadColor() {
+  const uint8_t r = mfs.ReadByte();
+  const uint8_t g = mfs.ReadByte();
+  const uint8_t b = mfs.ReadByte();
+  const uint8_t a = mfs.ReadByte();
+  return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+std::shared_ptr<const engine::ColorKeys> ParticlePack::ReadColorCurve(uint16_t index) {
+  return Lookup(colorKeys, index, "colour-key", [this](int32_t at) {
+    Seek(tfs, at, "colour-key entry");
+    const int n = tfs.ReadByte();
+    engine::ColorKeys keys(static_cast<std::size_t>(n));
+    for (auto& k : keys) {
+      const uint8_t r = tfs.ReadByte();
+      const uint8_t g = tfs.ReadByte();
+      const uint8_t b = tfs.ReadByte();
+      const uint8_t a = tfs.ReadByte();
+      k.color = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+      k.time = tfs.ReadFloat();
+    }
+    return std::make_shared<const engine::ColorKeys>(std::move(keys));
+  });
+}
+
+std::shared_ptr<const engine::AlphaKeys> ParticlePack::ReadAlphaCurve(uint16_t index) {
+  return Lookup(alphaKeys, index, "alpha-key", [this](int32_t at) {
+    Seek(tfs, at, "alpha-key entry");
+    const int n = tfs.ReadByte();
+    engine::AlphaKeys keys(static_cast<std::size_t>(n));
+    for (auto& k : keys) {
+      k.time = tfs.ReadFloat();
+      k.alpha = tfs.ReadFloat();
+    }
+    return std::make_shared<const engine::AlphaKeys>(std::move(keys));
+  });
+}
+
+std::shared_ptr<const engine::Bursts> ParticlePack::ReadBurst(int index) {
+  return Lookup(bursts, index, "burst-list", [this](int32_t at) {
+    CursorGuard keep(mfs);
+    Seek(mfs, at, "burst-list entry");
+    const int n = mfs.ReadByte();
+    engine::Bursts list(static_cast<std::size_t>(n));
+    for (auto& b : list) {
+      b.time = mfs.ReadFloat();
+      b.count = ReadCurve();
+      b.cycleCount = mfs.ReadUInt16();
+      b.repeatInterval = mfs.ReadFloat();
+      b.probability = mfs.ReadFloat();
+    }
+    return std::make_shared<const engine::Bursts>(std::move(list));
+  });
+}
+
+std::shared_ptr<const engine::VertexStreams> ParticlePack::ReadCustomStream(uint16_t index) {
+  return Lookup(allStreams, index, "vertex-stream", [this](int32_t at) {
+    Seek(tfs, at, "vertex-stream entry");
+    const int n = tfs.ReadByte();
+    engine::VertexStreams codes;
+    codes.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) codes.push_back(static_cast<engine::ParticleSystemVertexStream>(tfs.ReadByte()));
+    return std::make_shared<const engine::VertexStreams>(std::move(codes));
+  });
+}
+
+MinMaxCurve ParticlePack::ReadCurve(int mode) {
+  MinMaxCurve c;
+  c.curveMultiplier = 0.0f;
+  switch (mode & 3) {
+    case 0:
+      c.mode = ParticleSystemCurveMode::Constant;
+      c.constantMax = mfs.ReadFloat();
+      break;
+    case 1:
+      c.mode = ParticleSystemCurveMode::Curve;
+      c.curveMax = ReadCurve(mfs.ReadUInt16());
+      break;
+    case 2: {
+      c.mode = ParticleSystemCurveMode::TwoCurves;
+      const uint16_t lower = mfs.ReadUInt16();
+      const uint16_t upper = mfs.ReadUInt16();
+      c.curveMin = ReadCurve(lower);
+      c.curveMax = ReadCurve(upper);
+      break;
+    }
+    default:
+      c.mode = ParticleSystemCurveMode::TwoConstants;
+      c.constantMin = mfs.ReadFloat();
+      c.constantMax = mfs.ReadFloat();
+      break;
+  }
+  return c;
+}
+
+MinMaxCurve ParticlePack::ReadCurve() {
+  const uint8_t mode = mfs.ReadByte();
+  return ReadCurve(mode == 2 ? 2 : mode == 1 ? 1 : mode == 0 ? 0 : 3);
+}
+
+std::shared_ptr<const engine::Gradient> ParticlePack::MakeGradient(bool fixed, uint16_t colorIndex,
+                                                                   uint16_t alphaIndex) {
+  auto g = std::make_shared<engine::Gradient>();
+  if (fixed) {
+    g->mode = engine::GradientMode::Fixed;
+    g->colorKeys = ReadColorCurve(colorIndex);
+  } else {
+    g->colorKeys = ReadColorCurve(colorIndex);
+    g->alphaKeys = ReadAlphaCurve(alphaIndex);
+  }
+  return g;
+}
+
+MinMaxGradient ParticlePack::ReadGradient() {
+  const uint8_t h = mfs.ReadByte();
+  const int mode = h & 3;
+  const bool fixed1 = (h & 0x08) != 0;
+  const bool fixed2 = (h & 0x10) != 0;
+  const bool values = (h & 0x20) != 0;
+  MinMaxGradient g;
+  g.mode = static_cast<engine::ParticleSystemGradientMode>(mode);
+  switch (mode) {
+    case 0:
+      if (values) g.colorMax = ReadColor();
+      break;
+    case 2:
+      if (values) {
+        g.colorMin = ReadColor();
+        g.colorMax = ReadColor();
+      }
+      break;
+    case 1: {
+      uint16_t ck = 0;
+      uint16_t ak = 0;
+      if (values) {
+        ck = mfs.ReadUInt16();
+        if (!fixed1) ak = mfs.ReadUInt16();
+      }
+      g.gradientMax = MakeGradient(fixed1, ck, ak);
+      break;
+    }
+    default: {
+      uint16_t ck1 = 0, ak1 = 0, ck2 = 0, ak2 = 0;
+      if (values) {
+        ck1 = mfs.ReadUInt16();
+        if (!fixed1) ak1 = mfs.ReadUInt16();
+        ck2 = mfs.ReadUInt16();
+        if (!fixed2) ak2 = mfs.ReadUInt16();
+      }
+      g.gradientMin = MakeGradient(fixed1, ck1, ak1);
+      g.gradientMax = MakeGradient(fixed2, ck2, ak2);
+      break;
+    }
+  }
+  return g;
+}
+
+void ParticlePack::ReadModule(int bit, engine::ParticleSystem& ps) {
+  switch (bit) {
+    case 0: ReadEmission(ps); break;
+    case 1: ReadShap(ps); break;
+    case 2: ReadVelocityOverLifetime(ps); break;
+    case 3: ReadLimitVelocityOverLifetime(ps); break;
+    case 4: ReadInheritVelocity(ps); break;
+    case 5: ReadLifetimeByEmitter(ps); break;
+    case 6: ReadForceOverLifetime(ps); break;
+    case 7: ReadColorOverLifetime(ps); break;
+    case 8: ReadColorBySpeed(ps); break;
+    case 9: ReadSizeOverLifetime(ps); break;
+    case 10: ReadSizeBySpeed(ps); break;
+    case 11: ReadRotationOverLifetime(ps); break;
+    case 12: ReadRotationBySpeed(ps); break;
+    case 13: ReadExternalForces(ps); break;
+    case 14: ReadNoise(ps); break;
+    case 15: ReadCollisionModule(ps); break;
+    case 18: ReadTextureSheetAnimation(ps); break;
+    case 19: ReadLights(ps); break;
+    case 20: ReadTrail(ps); break;
+    case 21: ReadCustom(ps); break;
+    default: break;  // bits 16 and 17 have no record
+  }
+}
+
+bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
+  if (!particle) return false;
+  particle->Stop();
+  if (refused_.count(id)) return false;
+  const int32_t saved = mfs.pos;
+  try {
+    if (!hasHeader_) ThrowData(DataError::Kind::NullReference, "the particle blob has no header");
+    if (id < 0) ThrowData(DataError::Kind::ArgumentOutOfRange, "negative id");
+    Seek(mfs, static_cast<int64_t>(dataPoint.particles) + 6 * static_cast<int64_t>(id), "directory entry");
+    const int32_t offset = mfs.ReadInt24();
+    const int32_t mask = mfs.ReadInt24();
+    Seek(mfs, offset, "module records");
+    ReadMain(*particle);
+    for (int bit = 0; bit < 22; ++bit)
+      if ((mask >> bit) & 1) ReadModule(bit, *particle);
+    if ((mask >> 22) & 1) {
+      auto* renderer = particle->GetRenderer();
+      if (!renderer)
+        ThrowData(DataError::Kind::NullReference, "the system's object has no particle renderer");
+      ReadRender(*renderer);
+    }
+  } catch (const std::exception& e) {
+    mfs.pos = saved;
+    refused_.insert(id);
+    particle->Stop();
+    engine::Log::Error("particle system " + std::to_string(id) + " not restored: " + e.what());
+    return false;
+  }
+  particle->Play();
+  return true;
+}
+
+}  // namespace ZFramework::Data

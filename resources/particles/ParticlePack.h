@@ -1,0 +1,115 @@
+#pragma once
+// The particle blob of a world and the restore of one particle system from it. The blob holds
+// a header (DataPoint), a directory of 6-byte entries (24-bit offset of a system's module
+// records, 24-bit module mask) and shared tables of curves, colour keys, alpha keys, burst
+// lists and vertex-stream lists, each entry read on first use and shared afterwards by every
+// system that names it.
+//
+// The blob comes with downloaded scene data and is not trusted: every read is bounds-checked,
+// every table index is checked against its table and every use of an absent table is refused.
+// A system that does not restore cleanly logs one error line naming its id, stays stopped, and
+// is refused quietly from then on; a table entry that failed to read is not cached.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/ParticleValues.h"
+#include "framework/data/ByteFixStream.h"
+#include "resources/particles/DataPoint.h"
+#include "resources/particles/PSRCache.h"
+
+namespace ZFramework::Data {
+
+class ParticlePack {
+ public:
+  // Set by the owner of the pack (a torn-down world); later asset answers change nothing.
+  bool _dispose = false;
+
+  DataPoint dataPoint{};
+  morvane::Data::Extension::ByteFixStream mfs;  // the module cursor
+  morvane::Data::Extension::ByteFixStream tfs;  // the table cursor
+
+  // The table caches; a cache exists only when the blob has that table with at least one entry.
+  template <class T>
+  struct Table {
+    bool present = false;
+    int32_t offset = 0;
+    std::vector<std::shared_ptr<const T>> entries;
+  };
+  Table<engine::AnimationCurve> curves;
+  Table<engine::ColorKeys> colorKeys;
+  Table<engine::AlphaKeys> alphaKeys;
+  Table<engine::Bursts> bursts;
+  Table<engine::VertexStreams> allStreams;
+
+  PSRCache cache;
+
+  // Takes a copy of the blob, reads its header and sizes the caches. A blob shorter than the
+  // header, or a table whose count lies outside the blob, is logged and left absent.
+  void Initial(std::span<const uint8_t> dat);
+  bool HasHeader() const { return hasHeader_; }
+
+  // Restores particle system `id` into `particle`: stops it, applies every record, plays it.
+  // False (the system stopped) when the system cannot be restored.
+  bool Load(int id, engine::ParticleSystem* particle);
+
+  // Table lookups (each reads its entry on first use). Raise DataError for an index outside
+  // its table or a table the blob does not have.
+  std::shared_ptr<const engine::AnimationCurve> ReadCurve(uint16_t index);
+  std::shared_ptr<const engine::ColorKeys> ReadColorCurve(uint16_t index);
+  std::shared_ptr<const engine::AlphaKeys> ReadAlphaCurve(uint16_t index);
+  std::shared_ptr<const engine::Bursts> ReadBurst(int index);
+  std::shared_ptr<const engine::VertexStreams> ReadCustomStream(uint16_t index);
+
+  // Values at the module cursor.
+  engine::MinMaxGradient ReadGradient();
+  engine::MinMaxCurve ReadCurve();          // a whole-byte mode, then the value
+  engine::MinMaxCurve ReadCurve(int mode);  // the value for a 2-bit mode
+  static bool isTrue(int state, int layer) { return (state & layer) > 0; }
+
+  // Module readers at the module cursor.
+  void ReadMain(engine::ParticleSystem& ps);
+  void ReadEmission(engine::ParticleSystem& ps);
+  void ReadShap(engine::ParticleSystem& ps);
+  void ReadVelocityOverLifetime(engine::ParticleSystem& ps);
+  void ReadLimitVelocityOverLifetime(engine::ParticleSystem& ps);
+  void ReadInheritVelocity(engine::ParticleSystem& ps);
+  void ReadLifetimeByEmitter(engine::ParticleSystem& ps);
+  void ReadForceOverLifetime(engine::ParticleSystem& ps);
+  void ReadColorOverLifetime(engine::ParticleSystem& ps);
+  void ReadColorBySpeed(engine::ParticleSystem& ps);
+  void ReadSizeOverLifetime(engine::ParticleSystem& ps);
+  void ReadSizeBySpeed(engine::ParticleSystem& ps);
+  void ReadRotationOverLifetime(engine::ParticleSystem& ps);
+  void ReadRotationBySpeed(engine::ParticleSystem& ps);
+  void ReadExternalForces(engine::ParticleSystem& ps);
+  void ReadNoise(engine::ParticleSystem& ps);
+  void ReadCollisionModule(engine::ParticleSystem& ps);
+  void ReadTextureSheetAnimation(engine::ParticleSystem& ps);
+  void ReadLights(engine::ParticleSystem& ps);
+  void ReadTrail(engine::ParticleSystem& ps);
+  void ReadCustom(engine::ParticleSystem& ps);
+  void ReadRender(engine::ParticleSystemRenderer& renderer);
+
+ private:
+  void ReadModule(int bit, engine::ParticleSystem& ps);
+  template <class T, class Build>
+  std::shared_ptr<const T> Lookup(Table<T>& table, int index, const char* what, Build&& build);
+  template <class T>
+  void SizeTable(Table<T>& table, int32_t offset, const char* what);
+  engine::Color ReadColor();
+  std::shared_ptr<const engine::Gradient> MakeGradient(bool fixed, uint16_t colorIndex, uint16_t alphaIndex);
+  void ReadRotation(engine::RotationOverLifetimeModule& m, uint32_t f, uint32_t mode);
+
+  std::vector<uint8_t> blob_;
+  bool hasHeader_ = false;
+  std::unordered_set<int> refused_;
+};
+
+}  // namespace ZFramework::Data

@@ -1,0 +1,234 @@
+// Module records from the main record to size over lifetime.
+#include "resources/particles/ParticlePack.h"
+
+namespace ZFramework::Data {
+
+using namespace engine;
+
+namespace {
+inline bool F(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
+inline int M(uint32_t word, int lowBit) { return static_cast<int>((word >> lowBit) & 3u); }
+inline Vector2 ReadVector2(morvane::Data::Extension::ByteFixStream& s) {
+  const float x = s.ReadFloat();
+  const float y = s.ReadFloat();
+  return {x, y};
+}
+inline Vector3 ReadVector3(morvane::Data::Extension::ByteFixStream& s) {
+  const float x = s.ReadFloat();
+  const float y = s.ReadFloat();
+  const float z = s.ReadFloat();
+  return {x, y, z};
+}
+}  // namespace
+
+void ParticlePack::ReadMain(ParticleSystem& ps) {
+  MainModule& m = ps.main;
+  const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
+  const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
+  m.simulationSpace = static_cast<ParticleSystemSimulationSpace>(M(f, 0));
+  m.scalingMode = static_cast<ParticleSystemScalingMode>(M(f, 2));
+  m.emitterVelocityMode = static_cast<ParticleSystemEmitterVelocityMode>(M(f, 4));
+  m.stopAction = static_cast<ParticleSystemStopAction>(M(f, 6));
+  m.cullingMode = static_cast<ParticleSystemCullingMode>(M(mode, 0));
+  m.ringBufferMode = static_cast<ParticleSystemRingBufferMode>(M(mode, 2));
+  if (F(f, 8)) m.loop = true;
+  if (F(f, 9)) m.prewarm = true;
+  if (F(f, 10)) m.startSize3D = true;
+  if (F(f, 11)) m.startRotation3D = true;
+  if (F(f, 12)) m.useUnscaledTime = true;
+  if (F(f, 13)) m.playOnAwake = true;
+  if (F(f, 14)) m.duration = mfs.ReadFloat();
+  if (F(f, 15)) m.startDelay = ReadCurve(M(mode, 4));
+  if (F(f, 16)) m.startLifetime = ReadCurve(M(mode, 6));
+  if (F(f, 17)) m.startSpeed = ReadCurve(M(mode, 8));
+  if (F(f, 10)) {
+    if (F(f, 18)) m.startSizeX = ReadCurve(M(mode, 10));
+    if (F(f, 19)) m.startSizeY = ReadCurve(M(mode, 12));
+    if (F(f, 20)) m.startSizeZ = ReadCurve(M(mode, 14));
+  } else if (F(f, 18)) {
+    m.startSizeX = ReadCurve(M(mode, 10));
+  }
+  if (F(f, 11)) {
+    if (F(f, 21)) m.startRotationX = ReadCurve(M(mode, 16));
+    if (F(f, 22)) m.startRotationY = ReadCurve(M(mode, 18));
+    if (F(f, 23)) m.startRotationZ = ReadCurve(M(mode, 20));
+  } else if (F(f, 21)) {
+    m.startRotationZ = ReadCurve(M(mode, 16));
+  }
+  if (F(f, 24)) m.flipRotation = mfs.ReadFloat();
+  if (F(f, 25)) m.gravityModifier = ReadCurve(M(mode, 22));
+  m.startColor = ReadGradient();
+  if (F(f, 26)) m.simulationSpeed = mfs.ReadFloat();
+  if (F(f, 27)) m.maxParticles = mfs.ReadUInt16();
+  if (F(f, 28) && M(mode, 2) == 2) m.ringBufferLoopRange = ReadVector2(mfs);
+}
+
+void ParticlePack::ReadEmission(ParticleSystem& ps) {
+  EmissionModule& m = ps.emission;
+  const uint32_t f = mfs.ReadByte();
+  if (F(f, 4)) m.rateOverTime = ReadCurve(M(f, 0));
+  if (F(f, 5)) m.rateOverDistance = ReadCurve(M(f, 2));
+  if (F(f, 6)) m.bursts = ReadBurst(F(f, 7) ? mfs.ReadUInt16() : 0);
+  m.enabled = true;
+}
+
+void ParticlePack::ReadShap(ParticleSystem& ps) {
+  ShapeModule& m = ps.shape;
+  const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
+  const uint32_t mode = static_cast<uint16_t>(mfs.ReadInt16());
+  m.meshSpawnMode = static_cast<ParticleSystemShapeMultiModeValue>(M(f, 0));
+  m.arcMode = static_cast<ParticleSystemShapeMultiModeValue>(M(mode, 0));
+  m.textureClipChannel = static_cast<ParticleSystemShapeTextureChannel>(M(mode, 2));
+  m.radiusMode = static_cast<ParticleSystemShapeMultiModeValue>(M(mode, 4));
+  m.meshShapeType = static_cast<ParticleSystemMeshShapeType>(M(mode, 6));
+  if (F(f, 2)) m.alignToDirection = true;
+  if (F(f, 3)) m.useMeshMaterialIndex = true;
+  if (F(f, 4)) m.useMeshColors = true;
+  if (F(f, 5)) m.shapeType = static_cast<ParticleSystemShapeType>(mfs.ReadByte());
+  if (F(f, 6)) m.randomDirectionAmount = mfs.ReadFloat();
+  if (F(f, 7)) m.sphericalDirectionAmount = mfs.ReadFloat();
+  if (F(f, 8)) m.randomPositionAmount = mfs.ReadFloat();
+  if (F(f, 9)) m.radius = mfs.ReadFloat();
+  if (F(f, 10)) m.radiusSpread = mfs.ReadFloat();
+  if (F(f, 11)) m.radiusSpeed = ReadCurve(M(mode, 8));
+  if (F(f, 12)) m.radiusSpeedMultiplier = mfs.ReadFloat();
+  if (F(f, 13)) m.radiusThickness = mfs.ReadFloat();
+  if (F(f, 14)) m.angle = mfs.ReadFloat();
+  if (F(f, 15)) m.length = mfs.ReadFloat();
+  if (F(f, 16)) m.boxThickness = ReadVector3(mfs);
+  if (F(f, 17)) m.meshMaterialIndex = mfs.ReadByte();
+  if (F(f, 18)) m.normalOffset = mfs.ReadFloat();
+  if (F(f, 19)) m.meshSpawnSpread = mfs.ReadFloat();
+  if (F(f, 20)) m.meshSpawnSpeed = ReadCurve(M(mode, 10));
+  if (F(f, 21)) m.meshSpawnSpeedMultiplier = mfs.ReadFloat();
+  if (F(f, 22)) m.arc = mfs.ReadFloat();
+  if (F(f, 23)) m.arcSpread = mfs.ReadFloat();
+  if (F(f, 24)) m.arcSpeed = ReadCurve(M(mode, 12));
+  if (F(f, 25)) m.arcSpeedMultiplier = mfs.ReadFloat();
+  if (F(f, 26)) m.donutRadius = mfs.ReadFloat();
+  if (F(f, 27)) m.position = ReadVector3(mfs);
+  if (F(f, 28)) m.rotation = ReadVector3(mfs);
+  if (F(f, 29)) m.scale = ReadVector3(mfs);
+  m.enabled = true;
+}
+
+void ParticlePack::ReadVelocityOverLifetime(ParticleSystem& ps) {
+  VelocityOverLifetimeModule& m = ps.velocityOverLifetime;
+  const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
+  const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
+  m.space = static_cast<ParticleSystemSimulationSpace>(M(f, 0));
+  if (F(f, 2)) m.speedModifier = ReadCurve(M(mode, 0));
+  if (F(f, 3)) m.radialMultiplier = mfs.ReadFloat();
+  if (F(f, 4)) m.radial = ReadCurve(M(mode, 2));
+  if (F(f, 5)) m.orbitalOffsetXMultiplier = mfs.ReadFloat();
+  if (F(f, 6)) m.orbitalOffsetYMultiplier = mfs.ReadFloat();
+  if (F(f, 7)) m.orbitalOffsetZMultiplier = mfs.ReadFloat();
+  if (F(f, 8)) m.orbitalOffsetX = ReadCurve(M(mode, 4));
+  if (F(f, 9)) m.orbitalOffsetY = ReadCurve(M(mode, 6));
+  if (F(f, 10)) m.orbitalOffsetZ = ReadCurve(M(mode, 8));
+  if (F(f, 11)) m.orbitalXMultiplier = mfs.ReadFloat();
+  if (F(f, 12)) m.orbitalYMultiplier = mfs.ReadFloat();
+  if (F(f, 13)) m.orbitalZMultiplier = mfs.ReadFloat();
+  if (F(f, 14)) m.orbitalX = ReadCurve(M(mode, 10));
+  if (F(f, 15)) m.orbitalY = ReadCurve(M(mode, 12));
+  if (F(f, 16)) m.orbitalZ = ReadCurve(M(mode, 14));
+  if (F(f, 17)) m.xMultiplier = mfs.ReadFloat();
+  if (F(f, 18)) m.yMultiplier = mfs.ReadFloat();
+  if (F(f, 19)) m.zMultiplier = mfs.ReadFloat();
+  // The three linear curves share one mode.
+  if (F(f, 20)) m.x = ReadCurve(M(mode, 20));
+  if (F(f, 21)) m.y = ReadCurve(M(mode, 20));
+  if (F(f, 22)) m.z = ReadCurve(M(mode, 20));
+  if (F(f, 23)) m.speedModifierMultiplier = mfs.ReadFloat();
+  m.enabled = true;
+}
+
+void ParticlePack::ReadLimitVelocityOverLifetime(ParticleSystem& ps) {
+  LimitVelocityOverLifetimeModule& m = ps.limitVelocityOverLifetime;
+  const uint32_t f = static_cast<uint16_t>(mfs.ReadInt16());
+  const uint32_t mode = mfs.ReadByte();
+  m.space = static_cast<ParticleSystemSimulationSpace>(M(f, 0));
+  if (F(f, 2)) m.multiplyDragByParticleSize = true;
+  if (F(f, 3)) m.multiplyDragByParticleVelocity = true;
+  if (F(f, 4)) m.separateAxes = true;
+  if (F(f, 4)) {
+    if (F(f, 5)) m.limitX = ReadCurve(M(mode, 0));
+    if (F(f, 6)) m.limitXMultiplier = mfs.ReadFloat();
+    if (F(f, 7)) m.limitY = ReadCurve(M(mode, 2));
+    if (F(f, 8)) m.limitYMultiplier = mfs.ReadFloat();
+    if (F(f, 9)) m.limitZ = ReadCurve(M(mode, 4));
+    if (F(f, 10)) m.limitZMultiplier = mfs.ReadFloat();
+  } else {
+    if (F(f, 5)) m.limitX = ReadCurve(M(mode, 0));
+    if (F(f, 6)) m.limitXMultiplier = mfs.ReadFloat();
+  }
+  if (F(f, 11)) m.dampen = mfs.ReadFloat();
+  if (F(f, 12)) m.drag = ReadCurve(M(mode, 6));
+  if (F(f, 13)) m.dragMultiplier = mfs.ReadFloat();
+  m.enabled = true;
+}
+
+void ParticlePack::ReadInheritVelocity(ParticleSystem& ps) {
+  InheritVelocityModule& m = ps.inheritVelocity;
+  const uint32_t f = mfs.ReadByte();
+  if (F(f, 2)) m.mode = ParticleSystemInheritVelocityMode::Current;
+  if (F(f, 3)) m.curve = ReadCurve(M(f, 0));
+  if (F(f, 4)) m.curveMultiplier = mfs.ReadFloat();
+  m.enabled = true;
+}
+
+void ParticlePack::ReadLifetimeByEmitter(ParticleSystem& ps) {
+  LifetimeByEmitterSpeedModule& m = ps.lifetimeByEmitterSpeed;
+  const uint32_t f = mfs.ReadByte();
+  if (F(f, 2)) m.curve = ReadCurve(M(f, 0));
+  if (F(f, 3)) m.curveMultiplier = mfs.ReadFloat();
+  if (F(f, 4)) m.range = ReadVector2(mfs);
+  m.enabled = true;
+}
+
+void ParticlePack::ReadForceOverLifetime(ParticleSystem& ps) {
+  ForceOverLifetimeModule& m = ps.forceOverLifetime;
+  const uint32_t f = mfs.ReadByte();
+  const uint32_t mode = mfs.ReadByte();
+  if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
+  if (F(f, 1)) m.y = ReadCurve(M(mode, 2));
+  if (F(f, 2)) m.z = ReadCurve(M(mode, 4));
+  if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
+  if (F(f, 4)) m.yMultiplier = mfs.ReadFloat();
+  if (F(f, 5)) m.zMultiplier = mfs.ReadFloat();
+  if (F(f, 6)) m.space = ParticleSystemSimulationSpace::World;
+  if (F(f, 7)) m.randomized = true;
+  m.enabled = true;
+}
+
+void ParticlePack::ReadColorOverLifetime(ParticleSystem& ps) {
+  ps.colorOverLifetime.color = ReadGradient();
+  ps.colorOverLifetime.enabled = true;
+}
+
+void ParticlePack::ReadColorBySpeed(ParticleSystem& ps) {
+  ps.colorBySpeed.color = ReadGradient();
+  ps.colorBySpeed.range = ReadVector2(mfs);
+  ps.colorBySpeed.enabled = true;
+}
+
+void ParticlePack::ReadSizeOverLifetime(ParticleSystem& ps) {
+  SizeOverLifetimeModule& m = ps.sizeOverLifetime;
+  const uint32_t f = mfs.ReadByte();
+  const uint32_t mode = mfs.ReadByte();
+  if (F(f, 6)) {
+    if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
+    if (F(f, 1)) m.y = ReadCurve(M(mode, 2));
+    if (F(f, 2)) m.z = ReadCurve(M(mode, 4));
+    if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
+    if (F(f, 4)) m.yMultiplier = mfs.ReadFloat();
+    if (F(f, 5)) m.zMultiplier = mfs.ReadFloat();
+    m.separateAxes = true;
+  } else {
+    if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
+    if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
+  }
+  m.enabled = true;
+}
+
+}  // namespace ZFramework::Data

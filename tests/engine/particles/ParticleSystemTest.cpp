@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Stopwatch.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+
+using engine::GameObject;
+using engine::ParticleSystem;
+using engine::ParticleSystemRenderer;
+
+namespace {
+
+class ParticleSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Player::Reset();
+    engine::Time::SetFixedFrameStep(0.1);
+  }
+  void TearDown() override { engine::Player::Reset(); }
+};
+
+TEST_F(ParticleSystemTest, AddingOneBringsItsRendererAndFreshModules) {
+  auto* go = GameObject::Create("fx");
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ASSERT_EQ(go->GetComponents<ParticleSystemRenderer>().size(), 1u);
+  // A second system on the same object does not bring a second renderer.
+  go->AddComponent<ParticleSystem>();
+  EXPECT_EQ(go->GetComponents<ParticleSystemRenderer>().size(), 1u);
+
+  EXPECT_EQ(ps->main.scalingMode, engine::ParticleSystemScalingMode::Local);
+  EXPECT_EQ(ps->main.emitterVelocityMode, engine::ParticleSystemEmitterVelocityMode::Rigidbody);
+  EXPECT_FLOAT_EQ(ps->main.startLifetime.constant(), 5.0f);
+  EXPECT_TRUE(ps->emission.enabled);
+  EXPECT_TRUE(ps->shape.enabled);
+  EXPECT_FALSE(ps->noise.enabled);
+  EXPECT_FALSE(ps->emission.bursts);
+  // Plays on awake.
+  EXPECT_TRUE(ps->isPlaying());
+}
+
+TEST_F(ParticleSystemTest, TimeMovesOnlyWhilePlayingAndUnpaused) {
+  auto* go = GameObject::Create("fx");
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->main.simulationSpeed = 2.0f;
+  engine::Player::Frame();
+  engine::Player::Frame();
+  EXPECT_NEAR(ps->time(), 0.4f, 1e-5f);
+
+  ps->Pause();
+  engine::Player::Frame();
+  EXPECT_NEAR(ps->time(), 0.4f, 1e-5f);
+  EXPECT_TRUE(ps->isPaused());
+
+  ps->Play();  // resumes where it was
+  engine::Player::Frame();
+  EXPECT_NEAR(ps->time(), 0.6f, 1e-5f);
+
+  ps->Stop();
+  EXPECT_TRUE(ps->isStopped());
+  EXPECT_EQ(ps->time(), 0.0f);
+  engine::Player::Frame();
+  EXPECT_EQ(ps->time(), 0.0f);
+
+  // Looping wraps over the duration; a one-shot system stops at its end.
+  ps->main.duration = 0.5f;
+  ps->Play();
+  for (int i = 0; i < 3; ++i) engine::Player::Frame();
+  EXPECT_NEAR(ps->time(), 0.1f, 1e-5f);
+  ps->main.loop = false;
+  for (int i = 0; i < 3; ++i) engine::Player::Frame();
+  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_FLOAT_EQ(ps->time(), 0.5f);
+}
+
+TEST_F(ParticleSystemTest, SimulateAdvancesAtOnceAndLeavesTheTreePaused) {
+  auto* root = GameObject::Create("fx");
+  auto* kid = GameObject::Create("spark");
+  kid->transform()->SetParent(root->transform());
+  auto* ps = root->AddComponent<ParticleSystem>();
+  auto* sub = kid->AddComponent<ParticleSystem>();
+
+  ps->Simulate(1.0f);
+  EXPECT_FLOAT_EQ(ps->time(), 1.0f);
+  EXPECT_FLOAT_EQ(sub->time(), 1.0f);
+  EXPECT_TRUE(ps->isPaused());
+  EXPECT_TRUE(sub->isPaused());
+
+  // Continuing without restart, the system alone.
+  ps->Simulate(0.25f, false, false);
+  EXPECT_FLOAT_EQ(ps->time(), 1.25f);
+  EXPECT_FLOAT_EQ(sub->time(), 1.0f);
+  engine::Player::Frame();
+  EXPECT_FLOAT_EQ(ps->time(), 1.25f);  // paused systems hold
+
+  ps->Simulate(0.5f);  // restart
+  EXPECT_FLOAT_EQ(ps->time(), 0.5f);
+  ps->Stop(false);
+  EXPECT_TRUE(ps->isStopped());
+  EXPECT_TRUE(sub->isPaused());
+}
+
+class SteppedClock final : public engine::Clock {
+ public:
+  double now = 0.0;
+  double NowSeconds() const override { return now; }
+  int64_t UtcTicks() const override { return 0; }
+};
+
+TEST_F(ParticleSystemTest, StopwatchReadsTheInstalledClock) {
+  auto clock = std::make_shared<SteppedClock>();
+  engine::Time::SetClock(clock);
+  auto watch = engine::Stopwatch::StartNew();
+  clock->now = 0.003;
+  EXPECT_NEAR(watch.ElapsedMilliseconds(), 3.0, 1e-9);
+  watch.Stop();
+  clock->now = 1.0;
+  EXPECT_NEAR(watch.ElapsedMilliseconds(), 3.0, 1e-9);
+  watch.Restart();
+  EXPECT_EQ(watch.ElapsedMilliseconds(), 0.0);
+}
+
+}  // namespace
