@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Texture.h"
 
 namespace engine {
 
@@ -62,6 +63,20 @@ void CommandBuffer::ReleaseTemporaryRT(std::string name) {
   RenderCommand c;
   c.kind = CommandKind::ReleaseTemporaryRT;
   c.targetName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void CommandBuffer::IssuePluginCustomTextureUpdateV2(RenderEventCallback callback, Texture* texture,
+                                                     uint32_t userData) {
+  RenderCommand c;
+  c.kind = CommandKind::PluginTextureUpdate;
+  c.callback = callback;
+  c.texture = Handle<Texture>(texture);
+  c.userData = userData;
   commands_.push_back(std::move(c));
 }
 

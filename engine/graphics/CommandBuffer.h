@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/graphics/RenderTextureDescriptor.h"
+#include "engine/graphics/RenderThread.h"
 #include "engine/graphics/Texture.h"
 #include "engine/math/Matrix4x4.h"
 
@@ -16,10 +17,12 @@ namespace engine {
 
 class Material;
 class Mesh;
+class Texture;
 
 enum class CommandKind {
   DrawMesh,
   DrawMeshInstanced,
+  PluginTextureUpdate,
   DrawMeshInstancedProcedural,  // instances placed by the shader: no matrices of their own
   GetTemporaryRT,               // a temporary target by name, kept until the camera's end
   ReleaseTemporaryRT,
@@ -34,6 +37,10 @@ struct RenderCommand {
   std::vector<Matrix4x4> matrices;
   int instanceCount = 1;
   MaterialPropertyBlock properties;
+  // PluginTextureUpdate: the native callback, the texture and the user value.
+  RenderEventCallback callback = nullptr;
+  Handle<Texture> texture;
+  uint32_t userData = 0;
   // Temporary targets.
   std::string targetName;
   RenderTextureDescriptor descriptor;
@@ -58,6 +65,10 @@ class CommandBuffer {
                                    const MaterialPropertyBlock* properties = nullptr);
   void GetTemporaryRT(std::string name, const RenderTextureDescriptor& descriptor, FilterMode filter = FilterMode::Point);
   void ReleaseTemporaryRT(std::string name);
+  // A native texture update on the render thread: the callback gets event 9 with the parameter
+  // record (it fills in `texData`), the engine copies width × height × bpp bytes from there into
+  // the texture's uploaded image, then the callback gets event 10.
+  void IssuePluginCustomTextureUpdateV2(RenderEventCallback callback, Texture* texture, uint32_t userData);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }
