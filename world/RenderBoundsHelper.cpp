@@ -1,10 +1,13 @@
 #include "world/RenderBoundsHelper.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Gizmos.h"
 #include "engine/graphics/MeshFilter.h"
 #include "engine/graphics/Renderer.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 
 namespace ZRender {
 
@@ -59,6 +62,27 @@ void RenderBoundsHelper::OnDrawGizmos() {
     engine::Gizmos::DrawWireCube(box.center, box.size());
     renderbounds = box;
   }
+}
+
+float RenderBoundsHelper::ParticleSystemLength(const engine::ParticleSystem& p) {
+  const float delay = p.main.startDelay.constant();
+  const float lifetime = p.main.startLifetime.constant();
+  const float length = p.emission.rateOverTime.constant() > 0.0f ? std::max(p.main.duration, lifetime) : lifetime;
+  return std::max(0.0f, delay + length);
+}
+
+void RenderBoundsHelper::CalculParticle() {
+  auto* system = gameObject()->GetComponent<engine::ParticleSystem>();
+  if (!system) return;
+  engine::Renderer* renderer = system->GetRenderer();
+  if (!renderer) return;
+  engine::Bounds box = renderer->bounds();
+  const int steps = static_cast<int>(ParticleSystemLength(*system) * 20.0f);
+  for (int i = 0; i < steps; ++i) {
+    system->Simulate(0.05f * static_cast<float>(i), false, true);
+    box.Encapsulate(renderer->bounds());
+  }
+  particlebounds = box;
 }
 
 }  // namespace ZRender

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Bounds.h"
+#include "engine/particles/ParticleSystem.h"
 
 namespace ZRender {
 
@@ -21,6 +22,13 @@ class RenderBoundsHelper final : public engine::Behaviour {
   // The box of every vertex of the meshes under `root`, each through its filter's matrix;
   // false when there is no vertex.
   static bool GetMeshBox(engine::GameObject* root, engine::Bounds& out);
+
+  // How long a system runs: its start delay plus its lifetime, or plus the longer of its
+  // duration and lifetime while it emits over time (never below 0).
+  static float ParticleSystemLength(const engine::ParticleSystem& p);
+  // Simulates the object's system over its length in 0.05 s steps and keeps the box holding its
+  // renderer's bounds at every step.
+  void CalculParticle();
 };
 
 }  // namespace ZRender

@@ -6,6 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/srp/RenderPipelineManager.h"
 #include "framework/core/MacroDefinition.h"
+#include "resources/skinning/BoneBuffer.h"
 #include "world/CustomRender.h"
 #include "world/DrawBuffer.h"
 #include "world/bigworld/QuadTreeScene.h"
@@ -20,7 +21,10 @@ void ZRenderModule::Initial() {
   });
 }
 
-void ZRenderModule::Update(float) { MacroDefinition::QualityLevel = engine::Application::QualityLevel(); }
+void ZRenderModule::Update(float) {
+  morvane::Animation::BoneBuffer::Instance()->Reset();
+  MacroDefinition::QualityLevel = engine::Application::QualityLevel();
+}
 
 void ZRenderModule::Dispose() {
   ZFBase::Dispose();
@@ -40,6 +44,8 @@ void ZRenderModule::BeginFrameRendering(engine::ScriptableRenderContext&, const 
       if (c && c->cameraType() == engine::CameraType::SceneView) return;
     }
   }
+  morvane::Animation::BoneBuffer::Instance()->Apply();
+  // Released also when a renderer's drawing throws; the failure goes on to the caller.
   std::lock_guard<engine::SpinLock> lock(spin);
   CustomRender::PreRenderAll();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The framework module that ties the per-frame drawing to the render pipeline: at the
-// pipeline's begin-frame event the custom renderers draw; every module update records the
-// quality level; the pause switch stops the drawing. Its module name stays the base's
+// pipeline's begin-frame event it uploads the bone rows written this frame and the custom
+// renderers draw; every module update rewinds the bone rows and records the quality level; the
+// pause switch stops the upload and the drawing. Its module name stays the base's
 // ("ZFBase"), so lookups by its own name do not find it.
 #include <functional>
 #include <memory>

@@ -40,6 +40,7 @@ class SceneSwitch : public morvane::test::BundleTest {
     ResetWorld();
     for (const char* key : {"town", "harbour"}) AddScene(key, true);
     AddScene("town2", false);
+    AddScene("port", true, false);
     for (const auto& k : content.Keys()) PutServer(k);
     Publish();
   }
@@ -59,7 +60,7 @@ class SceneSwitch : public morvane::test::BundleTest {
     engine::LightmapSettings::Reset();
   }
 
-  void AddScene(const std::string& key, bool withLightMaps) {
+  void AddScene(const std::string& key, bool withLightMaps, bool withData = true) {
     if (withLightMaps) {
       BundleWriter w;
       const uint8_t px[] = {1, 2, 3, 4};
@@ -96,7 +97,7 @@ class SceneSwitch : public morvane::test::BundleTest {
       w.AddAsset("assets/" + key + "/light.prefab", sun);
       content.AddBundle(key + "/light", w);
     }
-    {
+    if (withData) {
       BundleWriter w;
       w.AddAsset("assets/scenedata/" + key + "_sd.asset", w.AddObject("DataAsset", key + "_sd"));
       content.AddBundle("scenedata/" + key + "_sd", w);
@@ -218,6 +219,12 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   EXPECT_EQ(engine::GameObject::Find("Scene"), ZSceneMgr::Current->ins_scene.get());
   EXPECT_EQ(engine::LightmapSettings::lightmaps().size(), 2u);
   EXPECT_EQ(engine::LightmapSettings::lightmaps()[0].lightmapColor->name(), "assets/harbour/lm_0.png");
+
+  // A scene without a data bundle still becomes current, with a world that has no data.
+  Load("port");
+  ASSERT_TRUE(FramesUntilCurrent("port"));
+  EXPECT_NE(ZSceneMgr::Current->world, nullptr);
+  EXPECT_EQ(switches.back(), "harbour>port");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "engine/graphics/MeshFilter.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "world/RenderBoundsHelper.h"
 #include "world/SkinnedMeshSubMeshSplitter.h"
 
@@ -83,6 +85,30 @@ TEST_F(AuthoringTools, BoundsOfMeshesFarFromTheOriginStartAtTheirFirstVertex) {
   ASSERT_EQ(engine::Gizmos::Drawn().size(), 3u);
   EXPECT_EQ(engine::Gizmos::Drawn()[1].color, (engine::Color{1, 0.92156863f, 0.015686275f, 1}));
   EXPECT_EQ(engine::Gizmos::Drawn()[2].center, helper->renderbounds.center);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthoringTools, ParticleLengthFollowsEmissionAndAZeroLengthSimulatesNothing) {
+  auto* go = engine::GameObject::Create("fx");
+  auto* p = go->AddComponent<engine::ParticleSystem>();
+  p->main.duration = 5;
+  p->main.startDelay = engine::MinMaxCurve::Constant(0.5f);
+  p->main.startLifetime = engine::MinMaxCurve::Constant(2);
+  p->emission.rateOverTime = engine::MinMaxCurve::Constant(10);
+  EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 5.5f);
+  p->emission.rateOverTime = engine::MinMaxCurve::Constant(0);
+  EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 2.5f);
+  p->main.startDelay = engine::MinMaxCurve::Constant(-9);
+  EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 0.0f);
+
+  auto* helper = go->AddComponent<ZRender::RenderBoundsHelper>();
+  p->setTime(1.25f);
+  helper->CalculParticle();
+  EXPECT_FLOAT_EQ(p->time(), 1.25f);  // nothing simulated
+  EXPECT_EQ(helper->particlebounds.center, p->GetRenderer()->bounds().center);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "engine/srp/RenderPipeline.h"
 #include "engine/srp/RenderPipelineManager.h"
 #include "framework/core/ZFBase.h"
+#include "resources/skinning/BoneBuffer.h"
+#include "resources/skinning/BoneTBuffer.h"
 #include "world/BakePlaneFeature.h"
 #include "world/BakePlaneValue.h"
 #include "world/CustomRender.h"
@@ -98,6 +100,16 @@ class FramePasses : public ::testing::Test {
     ZRender::QuadTreeScene::EnableDraw = true;
     engine::Log::Reset();
     Crowd::draws = 0;
+    morvane::Animation::BoneBuffer::ResetForTests();
+  }
+  // Writes one bone row; true when the frame after uploaded it.
+  static bool BonesUploadedByAFrame() {
+    auto* bones = dynamic_cast<morvane::Animation::BoneTBuffer*>(morvane::Animation::BoneBuffer::Instance());
+    if (!bones) return false;
+    const engine::Matrix4x4 pose = engine::Matrix4x4::identity;
+    bones->WriteMatrix2(std::span(&pose, 1));
+    engine::Player::Frame();
+    return !bones->changed();
   }
   static engine::Camera* MakeCamera(const char* name, float depth) {
     auto* c = engine::GameObject::Create(name)->AddComponent<engine::Camera>();
@@ -174,13 +186,13 @@ TEST_F(FramePasses, PausingTheRenderModuleStopsCustomDrawingUntilTheNextFrameAft
   engine::GameObject::Create("crowd")->AddComponent<Crowd>();
   engine::lua::LuaState state;
   ZRender::OpenWorld(state);
-  engine::Player::Frame();
+  EXPECT_TRUE(BonesUploadedByAFrame());
   EXPECT_EQ(Crowd::draws, 1);  // once per frame, not per camera
 
   ASSERT_TRUE(state.DoString("ZRender.ZRenderModule.Module().Pause = true"));
   EXPECT_FALSE(DrawBuffer::enabled);
   EXPECT_FALSE(ZRender::QuadTreeScene::EnableDraw);
-  engine::Player::Frame();
+  EXPECT_FALSE(BonesUploadedByAFrame());
   engine::Player::Frame();
   EXPECT_EQ(Crowd::draws, 1);
   // The scene manager's begin-camera handler writes the switch again for every camera.
@@ -188,7 +200,7 @@ TEST_F(FramePasses, PausingTheRenderModuleStopsCustomDrawingUntilTheNextFrameAft
 
   ASSERT_TRUE(state.DoString("ZRender.ZRenderModule.Module().Pause = false"));
   EXPECT_TRUE(ZRender::QuadTreeScene::EnableDraw);
-  engine::Player::Frame();
+  EXPECT_TRUE(BonesUploadedByAFrame());
   EXPECT_EQ(Crowd::draws, 2);
   // Added twice, subscribed once.
   module->Initial();
