@@ -136,7 +136,14 @@ class FramePasses : public ::testing::Test {
 };
 
 TEST_F(FramePasses, EachCameraReplaysOnlyWhatWasRecordedForIt) {
+  // The shadow-only pass's depth target is a temporary of each camera's frame.
+  std::vector<std::string> targetsAtEnd;
+  engine::RenderPipelineManager::endCameraRendering().Add(&targetsAtEnd, [&](engine::ScriptableRenderContext& ctx, engine::Camera*) {
+    for (const auto& [name, target] : ctx.temporaries())
+      targetsAtEnd.push_back(name + (target.descriptor.format == engine::RenderTextureFormatKind::Depth ? " depth" : ""));
+  });
   engine::Player::Frame();
+  EXPECT_EQ(targetsAtEnd, (std::vector<std::string>{"_CameraDepthAttachment depth", "_CameraDepthAttachment depth"}));
   for (engine::Camera* c : {cameraA, cameraB}) {
     SCOPED_TRACE(c->gameObject()->name());
     const auto draws = engine::FrameRecord::Last().DrawsFor(c);
@@ -161,7 +168,7 @@ TEST_F(FramePasses, EachCameraReplaysOnlyWhatWasRecordedForIt) {
   }
   // No bake-plane value set: the neutral shadow globals.
   EXPECT_EQ(engine::Shader::GetGlobalVector("_ShadowParam"), (engine::Vector4{1, 1, 1, 4000000}));
-  // The depth target was a temporary of the camera's frame.
+  // The shadow-only pass's pooled buffer is reused by the second camera.
   EXPECT_EQ(engine::CommandBufferPool::Made(), 1u);
 }
 
@@ -202,6 +209,21 @@ TEST_F(FramePasses, PausingTheRenderModuleStopsCustomDrawingUntilTheNextFrameAft
   EXPECT_TRUE(ZRender::QuadTreeScene::EnableDraw);
   EXPECT_TRUE(BonesUploadedByAFrame());
   EXPECT_EQ(Crowd::draws, 2);
+  // Scripts add and remove sub-frame actions by function.
+  ASSERT_TRUE(state.DoString(R"(
+    local m = ZRender.ZRenderModule.Module()
+    local f = function() end
+    m:AddSubAction(f)
+    m:AddSubAction(function() end)
+    m:AddSubAction(f)
+    added = m.subActionCount
+    m:RemoveSubAction(f)
+    m:RemoveSubAction(f)
+    m:RemoveSubAction(f)
+    left = m.subActionCount
+  )"));
+  EXPECT_EQ(state.Globals().Get<int>("added"), 3);
+  EXPECT_EQ(state.Globals().Get<int>("left"), 1);
   // Added twice, subscribed once.
   module->Initial();
   EXPECT_EQ(engine::RenderPipelineManager::beginFrameRendering().Count(), 1);
