@@ -11,7 +11,11 @@
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/content/AssetBundle.h"
+#include "tools/content/BundleWriter.h"
+#include "world/AuthoringAssets.h"
 #include "world/RenderBoundsHelper.h"
+#include "world/ZSceneMgr.h"
 #include "world/SkinnedMeshSubMeshSplitter.h"
 
 using ZRender::SkinnedMeshSubMeshSplitter;
@@ -109,6 +113,37 @@ TEST_F(AuthoringTools, ParticleLengthFollowsEmissionAndAZeroLengthSimulatesNothi
   helper->CalculParticle();
   EXPECT_FLOAT_EQ(p->time(), 1.25f);  // nothing simulated
   EXPECT_EQ(helper->particlebounds.center, p->GetRenderer()->bounds().center);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthoringTools, SettingsAssetsLoadFromBundlesWithTheirDefaultsKept) {
+  ZRender::RegisterWorldTypes();
+  morvane::tools::BundleWriter w;
+  const float xyz[] = {0, 0, 0, 1, 1, 1};
+  const auto mesh = w.AddMesh("assets/lod/ori.mesh", xyz);
+  const auto aid = w.AddObject("MeshLODAid", "aid",
+                               {{"setting", {{"shadowLevel", 2}, {"details", {{{"NrSteps", 4}, {"ori", morvane::tools::BundleWriter::Ref(mesh)}}}}}}});
+  w.AddAsset("assets/lod/aid.asset", aid);
+  w.AddAsset("assets/lod/paint.asset", w.AddObject("MeshShaderType", "paint", {{"brushIndex", 3}}));
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(bundle, nullptr);
+  auto* loaded = bundle->LoadAsset<ZRender::MeshLODAid>("aid");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->setting.shadowLevel, 2);
+  EXPECT_EQ(loaded->setting.lodgroup, (engine::Vector4{0.5f, 0.25f, 0.03f, 3}));
+  ASSERT_EQ(loaded->setting.details.size(), 1u);
+  EXPECT_EQ(loaded->setting.details[0].NrSteps, 4);
+  EXPECT_EQ(loaded->setting.details[0].RemoveSamllParts, 3);
+  ASSERT_TRUE(loaded->setting.details[0].ori);
+  EXPECT_EQ(loaded->setting.details[0].ori->name(), "assets/lod/ori.mesh");
+  auto* paint = bundle->LoadAsset<ZRender::MeshShaderType>("paint");
+  ASSERT_NE(paint, nullptr);
+  EXPECT_EQ(paint->brushIndex, 3);
+  EXPECT_FLOAT_EQ(paint->brushSize, 10.0f);
+  bundle->Unload(true);
 }
 
 }  // namespace
