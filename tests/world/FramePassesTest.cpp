@@ -28,6 +28,7 @@
 #include "world/BakePlaneValue.h"
 #include "world/CustomRender.h"
 #include "world/DrawBuffer.h"
+#include "world/FrameworkPipeline.h"
 #include "world/ShadowOnlyFeature.h"
 #include "world/World_lua.h"
 #include "world/ZRenderFeature.h"
@@ -69,12 +70,8 @@ class FramePasses : public ::testing::Test {
     cameraA = MakeCamera("A", 0);
     cameraB = MakeCamera("B", 1);
 
-    auto* data = engine::Object::New<engine::ScriptableRendererData>();
-    data->rendererFeatures = {engine::Object::New<ZRender::ZRenderFeature>(), engine::Object::New<ZRender::BakePlaneFeature>(),
-                              engine::Object::New<ZRender::ShadowOnlyFeature>()};
-    auto* asset = engine::Object::New<engine::RenderPipelineAsset>();
-    asset->rendererDataList = {data};
-    engine::RenderPipeline::Install(asset);
+    // The shipped settings: the framework's passes, the bake-plane globals, the shadow-only pass.
+    ZRender::InstallFrameworkPipeline();
     ZRender::ZSceneMgr::Reg();
     module = morvane::Framework::ZFBase::AddModule<ZRender::ZRenderModule>();
 
