@@ -1,6 +1,10 @@
 #include "engine/content/RegistryTypes.h"
 #include "engine/graphics/LightmapSettings.h"
+#include "engine/srp/RenderPipeline.h"
 #include "world/AuthoringAssets.h"
+#include "world/BakePlaneFeature.h"
+#include "world/ShadowOnlyFeature.h"
+#include "world/ZRenderFeature.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "world/LightmapEx.h"
@@ -18,6 +22,25 @@ void RegisterWorldTypes() {
   LightmapEx::RegisterType();
   SceneNode::RegisterType();
   RegisterAuthoringTypes();
+  engine::RegisterSrpTypes();
+  if (!engine::TypeRegistry::Find("ZRenderFeature")) {
+    engine::TypeBuilder<ZRenderFeature, engine::ScriptableRendererFeature>("ZRenderFeature", "ScriptableRendererFeature")
+        .Field("maxShadowDistance", &ZRenderFeature::maxShadowDistance)
+        .Field("targetCam", &ZRenderFeature::targetCam, "Camera")
+        .Field("CastShadow", &ZRenderFeature::CastShadow);
+    engine::content::RegisterRegistryAsset<ZRenderFeature>("ZRenderFeature");
+    engine::TypeBuilder<BakePlaneFeature, engine::ScriptableRendererFeature>("BakePlaneFeature", "ScriptableRendererFeature");
+    engine::content::RegisterRegistryAsset<BakePlaneFeature>("BakePlaneFeature");
+    engine::TypeBuilder<ShadowOnlyFeature, engine::ScriptableRendererFeature>("ShadowOnlyFeature", "ScriptableRendererFeature")
+        .Field("opaqueLayerMask", &ShadowOnlyFeature::opaqueLayerMask);
+    engine::content::RegisterRegistryAsset<ShadowOnlyFeature>("ShadowOnlyFeature");
+    engine::TypeBuilder<ShadowOnlyRendererData, engine::ScriptableRendererData>("ShadowOnlyRendererData", "ScriptableRendererData")
+        .Field("m_OpaqueLayerMask", &ShadowOnlyRendererData::m_OpaqueLayerMask)
+        .Field("m_TransparentLayerMask", &ShadowOnlyRendererData::m_TransparentLayerMask)
+        .Field("m_ShadowTransparentReceive", &ShadowOnlyRendererData::m_ShadowTransparentReceive)
+        .Field("m_AccurateGbufferNormals", &ShadowOnlyRendererData::m_AccurateGbufferNormals);
+    engine::content::RegisterRegistryAsset<ShadowOnlyRendererData>("ShadowOnlyRendererData");
+  }
   if (!engine::TypeRegistry::Find("CustomRender")) {
     engine::TypeBuilder<CustomRender, engine::Behaviour>("CustomRender", "Behaviour")
         .Field("CastShadow", &CustomRender::CastShadow)

@@ -59,6 +59,7 @@ RenderingData MakeRenderingData(Camera* camera, const RenderPipelineAsset& asset
 }  // namespace
 
 void RenderPipeline::Install(RenderPipelineAsset* asset) {
+  RegisterSrpTypes();
   auto& s = S();
   s.asset = asset;
   s.renderer.reset();

@@ -17,6 +17,9 @@
 
 namespace engine {
 
+// Registers the pipeline settings, renderer settings and volumes for bundles (idempotent).
+void RegisterSrpTypes();
+
 class RenderPipeline {
  public:
   static void Install(RenderPipelineAsset* asset);

@@ -24,6 +24,8 @@
 #include "framework/core/ZFBase.h"
 #include "resources/skinning/BoneBuffer.h"
 #include "resources/skinning/BoneTBuffer.h"
+#include "engine/content/AssetBundle.h"
+#include "tools/content/BundleWriter.h"
 #include "world/BakePlaneFeature.h"
 #include "world/BakePlaneValue.h"
 #include "world/CustomRender.h"
@@ -245,6 +247,41 @@ TEST_F(FramePasses, BakePlaneGlobalsFollowTheCurrentValueSet) {
   engine::Player::Frame();
   EXPECT_EQ(engine::Shader::GetGlobalVector("_ShadowParam"), (engine::Vector4{1, 1, 1, 4000000}));
   EXPECT_EQ(engine::Shader::GetGlobalVector("_BakePlaneRect"), (engine::Vector4{1, 2, 3, 4}));  // kept
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FramePasses, PipelineSettingsComeFromBundles) {
+  ZRender::RegisterWorldTypes();
+  morvane::tools::BundleWriter w;
+  const auto feature = w.AddObject("ZRenderFeature", "framework", {{"CastShadow", true}});
+  const auto data = w.AddObject("ScriptableRendererData", "renderer",
+                                {{"rendererFeatures", {morvane::tools::BundleWriter::Ref(feature)}}});
+  const auto asset = w.AddObject("RenderPipelineAsset", "pipeline",
+                                 {{"shadowCascadeCount", 2}, {"rendererDataList", {morvane::tools::BundleWriter::Ref(data)}}});
+  w.AddAsset("assets/pipeline.asset", asset);
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(bundle, nullptr);
+  auto* loaded = bundle->LoadAsset<engine::RenderPipelineAsset>("pipeline");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->shadowCascadeCount, 2);
+  engine::RenderPipeline::Install(loaded);
+  engine::Player::Frame();
+  // The bundle's renderer has only the framework's passes: replay, no shadow-only draw.
+  for (engine::Camera* c : {cameraA, cameraB}) {
+    EXPECT_EQ(At(c, 300).size(), 1u);
+    EXPECT_TRUE(At(c, 250).empty());
+  }
+
+  // A settings-only renderer asset marks itself changed on every setter and builds nothing.
+  auto* settings = engine::Object::New<ZRender::ShadowOnlyRendererData>();
+  settings->setOpaqueLayerMask(1);
+  settings->setAccurateGbufferNormals(true);
+  EXPECT_EQ(settings->dirtyCount, 2);
+  EXPECT_EQ(settings->Create(), nullptr);
+  bundle->Unload(true);
 }
 
 }  // namespace
