@@ -1,5 +1,6 @@
 // The particle blob as it comes with downloaded scene data: Initial, then Load of ids 0 to 63
-// into fresh particle systems. Nothing may throw out of the pack or touch memory outside it.
+// (into one particle system, so that many inputs run). Nothing may throw out of the pack or touch
+// memory outside it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,10 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZFramework::Data::ParticlePack pack;
   pack.Initial(std::span<const uint8_t>(data, size));
   auto* go = engine::Object::New<engine::GameObject>("fx");
-  for (int id = 0; id < 64; ++id) {
-    auto* ps = go->AddComponent<engine::ParticleSystem>();
-    pack.Load(id, ps);
-  }
+  auto* ps = go->AddComponent<engine::ParticleSystem>();
+  for (int id = 0; id < 64; ++id) pack.Load(id, ps);
   engine::Object::DestroyImmediate(go);
   return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libssl-dev liblz4-dev liblua5.4-dev libcurl4-openssl-dev libcpp-httplib-dev
   nlohmann-json3-dev libzip-dev libpugixml-dev libglm-dev libstb-dev libinih-dev
+  libenet-dev protobuf-compiler libprotobuf-dev
   curl aria2
 )
 

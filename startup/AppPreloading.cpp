@@ -8,7 +8,7 @@
 
 #include "assets/bundles/ABManager.h"
 #include "assets/loaders/AssetsLoader.h"
-#include "assets/shaders/ShaderManager.h"
+#include "resources/materials/ShaderManager.h"
 #include "assets/steps/CheckAssetsStep.h"
 #include "assets/steps/DownloadStep.h"
 #include "assets/steps/FileCheckStep.h"

@@ -1,14 +1,19 @@
 #include "startup/ZFRuntime.h"
 
+#include <memory>
 #include <utility>
 
 #include "assets/steps/AssetsAction.h"
+#include "debugconsole/DebugRuntime.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "resources/packs/MeshPack.h"
+#include "resources/packs/PackManager.h"
+#include "resources/packs/TexPack.h"
 #include "startup/FrameManager.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "world/ZRenderModule.h"
@@ -45,10 +50,10 @@ void ZFRuntime::Awake() {
     engine::Object::Destroy(gameObject());
     return;
   }
-  auto& hooks = Hooks();
-  Invoke(hooks.packManagerInitial);
-  Invoke(hooks.sceneMeshInitial, SceneMeshSlots);
-  Invoke(hooks.texPackInitial, TextureSlots);
+  ZFramework::Data::PackManager::Initial();
+  ZFramework::Data::PackManager::sceneMesh = std::make_shared<ZFramework::Data::MeshPack>();
+  ZFramework::Data::PackManager::sceneMesh->Initial(SceneMeshSlots);
+  ZFramework::Data::TexPack::Initial(TextureSlots);
   StoredInstance() = this;
   engine::GameObject::DontDestroyOnLoad(gameObject());
 }
@@ -94,20 +99,20 @@ void ZFRuntime::OnApplicationQuit() {
 
 void ZFRuntime::OnEngineSceneChanged() {
   auto& hooks = Hooks();
-  Invoke(hooks.raiseCacheId);
-  Invoke(hooks.packManagerClear, 2);
+  ZFramework::Data::PackManager::CacheID += 1;
+  ZFramework::Data::PackManager::Clear(2);
   Invoke(hooks.unloadSceneCache, 3);
 }
 
 void ZFRuntime::OnFrameworkSceneChanged() {
   auto& hooks = Hooks();
   Invoke(hooks.levelWasLoaded, 0);
-  Invoke(hooks.raiseCacheId);
-  Invoke(hooks.packManagerClear, 1);
+  ZFramework::Data::PackManager::CacheID += 1;
+  ZFramework::Data::PackManager::Clear(1);
 }
 
 void ZFRuntime::StartDebug() {
   const bool channel = Hooks().isChannel && Hooks().isChannel();
   if (!setting.OpenDebug || channel) return;
-  Invoke(Hooks().addDebugRuntime, gameObject(), setting);
+  gameObject()->AddComponent<NetLog::DebugRuntime>()->setting = &setting;
 }

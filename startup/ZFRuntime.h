@@ -12,15 +12,9 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the pack caches, the download module, the per-scene asset caches, the script runtime and the debug console.
-// Each entry is installed by its owner; an empty entry is skipped.
+// The runtime's calls into the parts that own the download module, the per-scene asset caches
+// and the script runtime. Each entry is installed by its owner; an empty entry is skipped.
 struct ZFRuntimeHooks {
-  // Pack caches.
-  std::function<void()> packManagerInitial;                 // PackManager.Initial()
-  std::function<void(int32_t slots)> sceneMeshInitial;      // a new MeshPack as PackManager.sceneMesh, Initial(slots)
-  std::function<void(int32_t slots)> texPackInitial;        // TexPack.Initial(slots)
-  std::function<void()> raiseCacheId;                       // PackManager.CacheID += 1
-  std::function<void(int32_t generations)> packManagerClear;  // PackManager.Clear(generations)
   // Per-scene asset caches.
   std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
   // Framework modules.
@@ -28,10 +22,8 @@ struct ZFRuntimeHooks {
   std::function<void()> releaseHttpManager;  // ZFBase::ReleaseModule<HttpManager>()
   // Script runtime: the client component is told that a level was loaded.
   std::function<void(int32_t level)> levelWasLoaded;
-  // Settings and the debug console.
+  // Settings.
   std::function<bool()> isChannel;  // LocalSetting.IsChannel
-  // Adds a DebugRuntime behaviour to the object and gives it the setting.
-  std::function<void(engine::GameObject* host, const DebugSetting& setting)> addDebugRuntime;
 };
 
 class ZFRuntime : public engine::Behaviour {
@@ -48,7 +40,7 @@ class ZFRuntime : public engine::Behaviour {
   DebugSetting setting;
 
   // Starts the remote debug console when the setting allows it and this is not a channel
-  // build. Each call adds another console behaviour.
+  // build: each call adds another console behaviour, pointed at this runtime's setting.
   void StartDebug();
 
   // Every change of the engine's active scene: a new cache generation, the pack caches purged

@@ -2,7 +2,7 @@
 //
 //   morvane-player [--content DIR] [--run DIR] [--server URL] [--section NAME] [--channel]
 //                  [--app-version V] [--login-section NAME] [--openid ID] [--android]
-//                  [--timeout SECONDS] [--log]
+//                  [--timeout SECONDS] [--log] [--debug-console ADDR:PORT --debug-key KEY]
 //
 // Without --server the demo content (written to --content when missing) is served on loopback.
 // The run folder keeps the app package copy and the persistent storage between runs, so a
@@ -23,7 +23,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: morvane-player [--content DIR] [--run DIR] [--server URL] [--section NAME] [--channel]\n"
                "                      [--app-version V] [--login-section NAME] [--openid ID] [--android]\n"
-               "                      [--timeout SECONDS] [--log]\n");
+               "                      [--timeout SECONDS] [--log]\n"
+               "                      [--debug-console ADDR:PORT --debug-key KEY]\n");
   return 2;
 }
 
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string v;
-    if (a == "--content" && value(v)) {
+    bool bad = false;
+    if (morvane::tools::ParseDebugConsoleArg(args, i, options.debugConsole, bad)) {
+      if (bad) return Usage();
+    } else if (a == "--content" && value(v)) {
       options.content = v;
     } else if (a == "--run" && value(v)) {
       options.runDir = v;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <typeinfo>
 #include <utility>
@@ -13,7 +14,9 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::deque<LogEntry> entries;
-  std::vector<std::pair<int, Log::Listener>> listeners;
+  // Copied on change, so a log write takes the current set without copying it.
+  std::shared_ptr<const std::vector<std::pair<int, Log::Listener>>> listeners =
+      std::make_shared<const std::vector<std::pair<int, Log::Listener>>>();
   int nextId = 1;
   bool echo = false;
 };
@@ -42,7 +45,7 @@ const char* TypeName(LogType type) {
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
   if (!enabled.load(std::memory_order_relaxed)) return;
   LogEntry entry{type, std::string(message), std::string(stackTrace)};
-  std::vector<std::pair<int, Listener>> listeners;
+  std::shared_ptr<const std::vector<std::pair<int, Listener>>> listeners;
   bool echo;
   {
     auto& s = State();
@@ -58,7 +61,7 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
   }
   if (inListener) return;  // a listener that logs must not recurse into the listeners
   inListener = true;
-  for (auto& [id, listener] : listeners) {
+  for (const auto& [id, listener] : *listeners) {
     try {
       listener(entry);
     } catch (...) {
@@ -76,14 +79,18 @@ int Log::AddThreadedListener(Listener listener) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   int id = s.nextId++;
-  s.listeners.emplace_back(id, std::move(listener));
+  auto next = std::make_shared<std::vector<std::pair<int, Listener>>>(*s.listeners);
+  next->emplace_back(id, std::move(listener));
+  s.listeners = std::move(next);
   return id;
 }
 
 void Log::RemoveThreadedListener(int id) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  std::erase_if(s.listeners, [id](const auto& p) { return p.first == id; });
+  auto next = std::make_shared<std::vector<std::pair<int, Listener>>>(*s.listeners);
+  std::erase_if(*next, [id](const auto& p) { return p.first == id; });
+  s.listeners = std::move(next);
 }
 
 std::vector<LogEntry> Log::Entries() {
@@ -138,7 +145,7 @@ void Log::Reset() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.entries.clear();
-  s.listeners.clear();
+  s.listeners = std::make_shared<const std::vector<std::pair<int, Listener>>>();
 }
 
 std::string StackTraceOf(const std::exception& e) {

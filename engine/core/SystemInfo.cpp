@@ -1,10 +1,19 @@
 #include "engine/core/SystemInfo.h"
 
+#include <unistd.h>
+
 namespace engine {
 
 SystemInfoState& SystemInfo::State() {
   static SystemInfoState state;
   return state;
+}
+
+std::string SystemInfo::deviceName() {
+  if (!State().deviceName.empty()) return State().deviceName;
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // What the process knows about the device it runs on. The headless player has no GPU and
 // reports the null device; a host or a test sets other values to stand in for a real device.
+#include <string>
+
 namespace engine {
 
 // The engine's numbering of graphics APIs (the values are part of its interface).
@@ -18,12 +20,15 @@ enum class GraphicsDeviceType : int {
 
 struct SystemInfoState {
   GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::Null;
+  std::string deviceName;  // empty: the host's name
 };
 
 class SystemInfo {
  public:
   static SystemInfoState& State();
   static GraphicsDeviceType graphicsDeviceType() { return State().graphicsDeviceType; }
+  // The device's name: the one set in the state, else the host name.
+  static std::string deviceName();
   static void Reset() { State() = SystemInfoState{}; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "resources/packs/MeshPack.h"
 #include "resources/packs/PackWait.h"
 #include "resources/packs/TexPack.h"
 
@@ -19,6 +20,7 @@ void PackManager::WriteFixString() {
 
 void PackManager::Clear(int32_t bc) {
   TexPack::Clear(bc);
+  if (sceneMesh) sceneMesh->Clear(bc);
 }
 
 std::string PackManager::BundleKey(std::string_view prefix, const morvane::Framework::ShortGuid& guid) {

@@ -36,6 +36,9 @@ struct CursorGuard {
 
 }  // namespace
 
+ParticlePack::ParticlePack() : self_(std::make_shared<ParticlePack*>(this)) {}
+ParticlePack::~ParticlePack() { *self_ = nullptr; }
+
 template <class T>
 void ParticlePack::SizeTable(Table<T>& table, int32_t offset, const char* what) {
   table = {};

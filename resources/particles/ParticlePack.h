@@ -26,10 +26,20 @@
 
 namespace ZFramework::Data {
 
+class MatPack;
+class IMesh;
+
 class ParticlePack {
  public:
+  ParticlePack();
+  ~ParticlePack();
+  ParticlePack(const ParticlePack&) = delete;
+  ParticlePack& operator=(const ParticlePack&) = delete;
+
   // Set by the owner of the pack (a torn-down world); later asset answers change nothing.
   bool _dispose = false;
+  MatPack* matPack = nullptr;  // renderer materials come from it
+  IMesh* meshBuf = nullptr;    // renderer meshes come from it
 
   DataPoint dataPoint{};
   morvane::Data::Extension::ByteFixStream mfs;  // the module cursor
@@ -97,6 +107,11 @@ class ParticlePack {
   void ReadCustom(engine::ParticleSystem& ps);
   void ReadRender(engine::ParticleSystemRenderer& renderer);
 
+  // The answers of the material table and the mesh source; `pid` is the renderer's slot.
+  void LoadMatCallback(int pid, int mid);
+  void LoadMeshCallback(int pid, int mid);
+  void LoadMatCallback2(int pid, int mid);
+
  private:
   void ReadModule(int bit, engine::ParticleSystem& ps);
   template <class T, class Build>
@@ -110,6 +125,8 @@ class ParticlePack {
   std::vector<uint8_t> blob_;
   bool hasHeader_ = false;
   std::unordered_set<int> refused_;
+  // Answers that arrive after the pack is gone change nothing.
+  std::shared_ptr<ParticlePack*> self_;
 };
 
 }  // namespace ZFramework::Data

@@ -1,6 +1,12 @@
 // The particle renderer record: drawing settings, then the assets the renderer waits for.
 #include "resources/particles/ParticlePack.h"
 
+#include <string>
+
+#include "engine/core/Log.h"
+#include "resources/materials/MatPack.h"
+#include "resources/packs/IMesh.h"
+
 namespace ZFramework::Data {
 
 using namespace engine;
@@ -51,12 +57,67 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   if (F(f, 22)) streams = ReadCustomStream(F(f, 23) ? mfs.ReadUInt16() : static_cast<uint16_t>(0));
   const bool hasOrder = F(f, 24);
   const int16_t order = hasOrder ? mfs.ReadInt16() : 0;
-  (void)materialId;
-  (void)meshGroup;
-  (void)meshName;
-  (void)trailId;
-  (void)order;
+  // A full ring grows: a renderer always gets a slot of its own.
+  const int slot = cache.Take();
+  cache.cache[static_cast<std::size_t>(slot)] = &r;
+  std::weak_ptr<ParticlePack*> self = self_;
+  auto answer = [self](void (ParticlePack::*fn)(int, int)) {
+    return [self, fn](int32_t tag, int32_t value) {
+      if (auto p = self.lock(); p && *p) ((*p)->*fn)(tag, value);
+    };
+  };
+  if (wantsMaterial || wantsTrail || wantsMesh) {
+    if ((wantsMaterial || wantsTrail) && !matPack)
+      engine::Log::Error("particle renderer: no material table, its materials are left out");
+    if (wantsMesh && !meshBuf) engine::Log::Error("particle renderer: no mesh source, its mesh is left out");
+  }
+  // Each pending bit is set before its request: the answer may come inside it.
+  if (wantsMaterial && matPack) {
+    r.setEnabled(false);
+    cache.state[static_cast<std::size_t>(slot)] |= 1;
+    matPack->LoadMatAsync(materialId, answer(&ParticlePack::LoadMatCallback), slot);
+  }
+  if (wantsMesh && meshBuf) {
+    cache.state[static_cast<std::size_t>(slot)] |= 2;
+    meshBuf->LoadMeshAsync(meshGroup, meshName, answer(&ParticlePack::LoadMeshCallback), slot);
+  }
+  if (wantsTrail && matPack) {
+    r.setEnabled(false);
+    cache.state[static_cast<std::size_t>(slot)] |= 4;
+    matPack->LoadMatAsync(trailId, answer(&ParticlePack::LoadMatCallback2), slot);
+  }
   if (streams) r.SetActiveVertexStreams(std::move(streams));
+  if (hasOrder) r.setSortingOrder(order);
+}
+
+namespace {
+bool InRing(const PSRCache& c, int pid) { return pid >= 0 && pid < c.max; }
+}  // namespace
+
+void ParticlePack::LoadMatCallback(int pid, int mid) {
+  if (_dispose || !InRing(cache, pid)) return;
+  cache.state[static_cast<std::size_t>(pid)] &= ~1;
+  if (auto* r = cache.cache[static_cast<std::size_t>(pid)].get()) {
+    r->setSharedMaterial(matPack ? matPack->GetMat(mid) : nullptr);
+    r->setEnabled(true);
+  }
+}
+
+void ParticlePack::LoadMeshCallback(int pid, int mid) {
+  if (_dispose || !InRing(cache, pid)) return;
+  cache.state[static_cast<std::size_t>(pid)] &= ~2;
+  const auto v = static_cast<uint32_t>(mid);
+  engine::Mesh* mesh = meshBuf ? meshBuf->MatchMesh(static_cast<int>(v >> 16), static_cast<int>(v & 0xFFFFu)) : nullptr;
+  if (auto* r = cache.cache[static_cast<std::size_t>(pid)].get()) r->setMesh(mesh);
+}
+
+void ParticlePack::LoadMatCallback2(int pid, int mid) {
+  if (_dispose || !InRing(cache, pid)) return;
+  cache.state[static_cast<std::size_t>(pid)] &= ~4;
+  if (auto* r = cache.cache[static_cast<std::size_t>(pid)].get()) {
+    r->setTrailMaterial(matPack ? matPack->GetMat(mid) : nullptr);
+    r->setEnabled(true);
+  }
 }
 
 }  // namespace ZFramework::Data

@@ -3,11 +3,35 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/content/ContentTypes.h"
+#include "engine/content/RegistryTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
 #include "resources/particles/ParticleSimulationBudgetManager.h"
+
+namespace {
+const bool registered = (ParticleSystemController::RegisterType(), true);
+}  // namespace
+
+void ParticleSystemController::RegisterType() {
+  (void)registered;
+  if (!engine::TypeRegistry::Find("ParticleSystemController")) {
+    engine::TypeBuilder<ParticleSystemController, engine::Behaviour>("ParticleSystemController", "Behaviour")
+        .Property("_priorityPreset", "ParticlePriorityPreset",
+                  [](const ParticleSystemController& c) { return nlohmann::json(static_cast<int>(c._priorityPreset)); },
+                  [](ParticleSystemController& c, const nlohmann::json& j) {
+                    c._priorityPreset = static_cast<ParticlePriorityPreset>(engine::JsonToInteger(j, 0, 2));
+                  })
+        .Field("_basePriority", &ParticleSystemController::_basePriority)
+        .Field("_distanceFactor", &ParticleSystemController::_distanceFactor)
+        .Field("TimeScale", &ParticleSystemController::TimeScale);
+  }
+  if (!engine::content::ContentTypes::Find("ParticleSystemController"))
+    engine::content::RegisterRegistryComponent<ParticleSystemController>("ParticleSystemController");
+}
 
 void ParticleSystemController::Awake() {
   _ps.clear();

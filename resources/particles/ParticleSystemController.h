@@ -33,6 +33,9 @@ class ParticleSystemController : public engine::Behaviour {
   void UpdateVisibility();
   void CalculatePriority();
 
+  // The fields a scene's author sets, in the type registry and as a bundle component type.
+  static void RegisterType();
+
   void Awake() override;
   void OnEnable() override;
   void Start() override;

@@ -46,6 +46,7 @@ class LuaFileLoader : public engine::lua::ResourceLoader {
   // Template zip downloads, for Prgreass; emptied when every template is in.
   std::vector<std::shared_ptr<morvane::Framework::Http::RepeatRequest>> m_Requests;
 
+  // Every request is first reported to the debug console (sent only while it has a tool endpoint).
   std::optional<engine::lua::Chunk> ReadFile(const std::string& fileName) override;
 
   // Fetches the list, then every template it names (each from the cache when it is there), adds

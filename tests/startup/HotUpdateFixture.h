@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/bundles/ABManager.h"
-#include "assets/shaders/ShaderManager.h"
+#include "resources/materials/ShaderManager.h"
 #include "assets/steps/DownloadStep.h"
 #include "assets/version/AssetsVersion.h"
 #include "engine/content/AssetBundle.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/steps/AssetsAction.h"
+#include "debugconsole/DebugRuntime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -14,7 +15,12 @@
 #include "engine/core/Time.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Texture.h"
 #include "framework/core/ZFBase.h"
+#include "resources/packs/MeshPack.h"
+#include "resources/packs/PackManager.h"
+#include "resources/packs/TexPack.h"
 #include "startup/ZFRuntime.h"
 #include "engine/srp/RenderPipelineManager.h"
 #include "startup/lua/LuaFileLoader.h"
@@ -67,11 +73,6 @@ class FrameworkRuntime : public ::testing::Test {
     ResetAll();
     engine::Time::SetFixedFrameStep(0.1);
     auto& h = ZFRuntime::Hooks();
-    h.packManagerInitial = [] { Note("packs.Initial"); };
-    h.sceneMeshInitial = [](int32_t slots) { Note("sceneMesh.Initial " + std::to_string(slots)); };
-    h.texPackInitial = [](int32_t slots) { Note("texPack.Initial " + std::to_string(slots)); };
-    h.raiseCacheId = [] { Note("CacheID+1"); };
-    h.packManagerClear = [](int32_t n) { Note("packs.Clear " + std::to_string(n)); };
     h.unloadSceneCache = [](int32_t n) { Note("sceneAssets.UnloadCache " + std::to_string(n)); };
     // The render module and the frame-statistics module come before the download module.
     h.addHttpManager = [] {
@@ -85,9 +86,6 @@ class FrameworkRuntime : public ::testing::Test {
     };
     h.levelWasLoaded = [](int32_t level) { Note("lua.OnLevelWasLoaded " + std::to_string(level)); };
     h.isChannel = [this] { return channel; };
-    h.addDebugRuntime = [](engine::GameObject* host, const DebugSetting& s) {
-      Note("add.DebugRuntime " + host->name() + " " + s.ServerIP);
-    };
   }
   void TearDown() override {
     ResetAll();
@@ -102,6 +100,7 @@ class FrameworkRuntime : public ::testing::Test {
     MissionTask::ResetForTests();
     ZFRuntime::ResetForTests();
     LuaFileLoader::ResetForTests();
+    ZFramework::Data::PackManager::ResetForTests();
     MacroDefinition::Reset();
     engine::Log::Reset();
     Journal().clear();
@@ -124,7 +123,12 @@ using Lines = std::vector<std::string>;
 
 TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   ZFRuntime* runtime = CreateRuntime();
-  EXPECT_EQ(Take(), (Lines{"packs.Initial", "sceneMesh.Initial 4096", "texPack.Initial 8192"}));
+  // The pack caches are made at creation.
+  ASSERT_TRUE(ZFramework::Data::PackManager::sceneMesh);
+  EXPECT_EQ(ZFramework::Data::PackManager::sceneMesh->caches().size(), 4096u);
+  EXPECT_EQ(ZFramework::Data::TexPack::caches().size(), 8192u);
+  EXPECT_EQ(ZFramework::Data::PackManager::FixString, std::string(32, '0'));
+  EXPECT_TRUE(Take().empty());
   EXPECT_EQ(ZFRuntime::Instance(), runtime);
   EXPECT_EQ(runtime->gameObject()->sceneHandle(), engine::SceneManager::DontDestroyOnLoadHandle);
 
@@ -169,8 +173,13 @@ TEST_F(FrameworkRuntime, ASecondRuntimeIsDestroyedAtCreationAndDoesNothing) {
   engine::Player::Frame();
   Take();
 
+  const auto meshes = ZFramework::Data::PackManager::sceneMesh;
+  ZFramework::Data::TexPack::Initial(3);
   engine::Handle<ZFRuntime> second(CreateRuntime("second"));
-  EXPECT_TRUE(Take().empty());  // no pack caches made again
+  EXPECT_TRUE(Take().empty());
+  // No pack caches made again.
+  EXPECT_EQ(ZFramework::Data::PackManager::sceneMesh, meshes);
+  EXPECT_EQ(ZFramework::Data::TexPack::caches().size(), 3u);
   engine::Player::Frame();
   EXPECT_FALSE(second);
   EXPECT_EQ(ZFRuntime::Instance(), first);
@@ -198,17 +207,41 @@ TEST_F(FrameworkRuntime, TheDownloadModuleComesAndGoesWithMultiThreading) {
 }
 
 TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
+  using ZFramework::Data::PackManager;
+  using ZFramework::Data::TexPack;
   CreateRuntime();
   engine::Player::Frame();
   Take();
+  // Textures last requested in generations 2 and 3, with generation 4 in force.
+  PackManager::CacheID = 4;
+  std::vector<engine::Handle<engine::Texture2D>> textures;
+  for (int32_t stamp : {2, 3}) {
+    auto* tex = engine::Object::New<engine::Texture2D>(1, 1);
+    textures.emplace_back(tex);
+    TexPack::caches()[stamp] = TexPack::TexCache{tex, stamp, 2};
+  }
+  engine::Handle<engine::Mesh> mesh = engine::Object::New<engine::Mesh>("rock");
+  PackManager::sceneMesh->caches()[0] = {std::make_shared<ZFramework::Data::MeshArray>(1, mesh), 2, 2};
 
+  // An engine scene change: generation 5, purging two back, before the per-scene caches.
   engine::SceneManager::LoadScene("town");
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"CacheID+1", "packs.Clear 2", "sceneAssets.UnloadCache 3"}));
+  EXPECT_EQ(Take(), (Lines{"sceneAssets.UnloadCache 3"}));
+  EXPECT_EQ(PackManager::CacheID, 5);
+  engine::Player::Frame();
+  Take();
+  EXPECT_FALSE(textures[0]);
+  EXPECT_TRUE(textures[1]);
+  EXPECT_FALSE(mesh);  // the scene mesh cache is purged too
 
+  // A framework scene switch: the level-loaded call, then generation 6 purging one back.
   ASSERT_TRUE(ZRender::ZSceneMgr::activeSceneChanged);
   ZRender::ZSceneMgr::activeSceneChanged(nullptr, std::make_shared<ZRender::ZScene>("town"));
-  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0", "CacheID+1", "packs.Clear 1"}));
+  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0"}));
+  EXPECT_EQ(PackManager::CacheID, 6);
+  EXPECT_EQ(TexPack::caches()[3].state, 0);
+  engine::Player::Frame();
+  EXPECT_FALSE(textures[1]);
 }
 
 TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuilds) {
@@ -228,7 +261,9 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     Take();
     runtime->StartDebug();
     runtime->StartDebug();  // nothing guards a second call
-    EXPECT_EQ(Take(), c.adds ? Lines(2, "add.DebugRuntime runtime 10.0.0.5") : Lines{});
+    const auto consoles = runtime->gameObject()->GetComponents<NetLog::DebugRuntime>();
+    ASSERT_EQ(consoles.size(), c.adds ? 2u : 0u);
+    for (auto* console : consoles) EXPECT_EQ(console->setting, &runtime->setting);  // shared, not copied
   }
 }
 

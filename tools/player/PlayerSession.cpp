@@ -149,6 +149,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   while (true) {
     engine::Player::Frame();
     ++summary.frames;
+    if (summary.frames == 1) StartDebugConsole(options.debugConsole);
     AnswerLogin(options, answered);
     auto* client = engine::lua::LuaClient::Instance();
     if (settle < 0 && client && client->mainRan()) settle = options.settleFrames;

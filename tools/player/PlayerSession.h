@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/player/DebugConsoleOption.h"
+
 namespace morvane::tools {
 
 struct PlayerOptions {
@@ -23,6 +25,7 @@ struct PlayerOptions {
   double timeoutSeconds = 120;
   int settleFrames = 30;          // frames run after "Main" so that its first loads can finish
   bool echoLog = false;
+  DebugConsoleOption debugConsole;  // started once the runtime has started
 };
 
 struct PlayerSummary {

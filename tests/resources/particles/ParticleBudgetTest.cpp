@@ -8,6 +8,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/particles/ParticleSystem.h"
@@ -196,6 +197,17 @@ TEST_F(ParticleBudgetTest, ScriptsReachTheController) {
   EXPECT_FLOAT_EQ(c->TimeScale, 3.0f);
   EXPECT_NEAR(SystemOf(c)->time(), before + 1.5f, 1e-4f);
   EXPECT_TRUE(ParticleSimulationBudgetManager::Instance()->_managedSystems.empty());
+}
+
+TEST_F(ParticleBudgetTest, AuthoredFieldsGoThroughTheTypeRegistry) {
+  ParticleSystemController::RegisterType();
+  auto* c = Effect("fx", ParticlePriorityPreset::Normal);
+  std::string error;
+  EXPECT_TRUE(engine::TypeRegistry::Set(c, "ParticleSystemController", "_priorityPreset", 0, &error)) << error;
+  EXPECT_TRUE(engine::TypeRegistry::Set(c, "ParticleSystemController", "TimeScale", 0.5, &error)) << error;
+  EXPECT_FALSE(engine::TypeRegistry::Set(c, "ParticleSystemController", "_priorityPreset", 9, &error));
+  EXPECT_EQ(c->_priorityPreset, ParticlePriorityPreset::ForceUpdate);
+  EXPECT_FLOAT_EQ(c->TimeScale, 0.5f);
 }
 
 TEST_F(ParticleBudgetTest, QualityLevelSwitchesLevelledRenderers) {

@@ -1,0 +1,7 @@
+#include "debugconsole/ProtobufDataPro.h"
+
+namespace NetLog {
+
+void ProtobufDataPro::Handle(DebugMsg&) {}
+
+}  // namespace NetLog
