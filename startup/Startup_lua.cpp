@@ -6,12 +6,14 @@
 #include "framework/Framework_lua.h"
 #include "resources/Resources_lua.h"
 #include "toolkit/Toolkit_lua.h"
+#include "world/World_lua.h"
 
 void OpenScriptBindings(engine::lua::LuaState& state) {
   engine::lua::OpenEngineTypes(state);
   morvane::Framework::OpenFramework(state);
   OpenAssets(state);
   OpenResources(state);
+  ZRender::OpenWorld(state);
   Game::OpenToolkitLists(state);
   morvane::Framework::OpenFrameManager(state);
   Game::OpenSDKTool(state);

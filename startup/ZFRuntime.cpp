@@ -16,6 +16,8 @@
 #include "resources/packs/TexPack.h"
 #include "startup/FrameManager.h"
 #include "startup/lua/LuaFileLoader.h"
+#include "world/ZRenderModule.h"
+#include "world/ZSceneMgr.h"
 
 namespace {
 
@@ -60,18 +62,19 @@ void ZFRuntime::Start() {
   if (!IsInstance()) return;
   auto& hooks = Hooks();
   LuaFileLoader::UsePersistentFile = setting.UsePersistentCode;
-  Invoke(hooks.sceneManagerReg);
-  Invoke(hooks.addRenderModule);
+  ZRender::ZSceneMgr::Reg();
+  morvane::Framework::ZFBase::AddModule<ZRender::ZRenderModule>();
   morvane::Framework::ZFBase::AddModule<morvane::Framework::FrameManager>();
   if (MacroDefinition::AllowMultiThread) Invoke(hooks.addHttpManager);
   engine::SceneManager::AddActiveSceneChanged(
       [](const engine::Scene&, const engine::Scene&) { OnEngineSceneChanged(); });
-  Invoke(hooks.setFrameworkSceneChanged, std::function<void()>(&ZFRuntime::OnFrameworkSceneChanged));
+  ZRender::ZSceneMgr::activeSceneChanged = [](const std::shared_ptr<ZRender::ZScene>&,
+                                               const std::shared_ptr<ZRender::ZScene>&) { OnFrameworkSceneChanged(); };
 }
 
 void ZFRuntime::Update() {
   if (!IsInstance()) return;
-  Invoke(Hooks().sceneManagerUpdate);
+  ZRender::ZSceneMgr::Update();
   // Unscaled: a time scale of zero must not stop the modules.
   morvane::Framework::ZFBase::UpdateAll(engine::Time::unscaledDeltaTime());
   AssetsAction::UpdateState();
@@ -80,7 +83,7 @@ void ZFRuntime::Update() {
 
 void ZFRuntime::LateUpdate() {
   if (!IsInstance()) return;
-  Invoke(Hooks().sceneManagerLateUpdate);
+  ZRender::ZSceneMgr::LateUpdate();
   morvane::Framework::ZFBase::LateUpdateAll();
 }
 

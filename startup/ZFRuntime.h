@@ -12,20 +12,12 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the scene manager, the render and download
-// modules, the per-scene asset caches and the script runtime. Each entry is installed by its
-// owner; an empty entry is skipped.
+// The runtime's calls into the parts that own the download module, the per-scene asset caches
+// and the script runtime. Each entry is installed by its owner; an empty entry is skipped.
 struct ZFRuntimeHooks {
   // Per-scene asset caches.
   std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
-  // Framework scene manager.
-  std::function<void()> sceneManagerReg;         // ZSceneMgr.Reg()
-  std::function<void()> sceneManagerUpdate;      // ZSceneMgr.Update()
-  std::function<void()> sceneManagerLateUpdate;  // ZSceneMgr.LateUpdate()
-  // Stores the handler as ZSceneMgr.activeSceneChanged (old and new scene are not used).
-  std::function<void(std::function<void()> handler)> setFrameworkSceneChanged;
   // Framework modules.
-  std::function<void()> addRenderModule;     // ZFBase::AddModule<ZRenderModule>()
   std::function<void()> addHttpManager;      // ZFBase::AddModule<HttpManager>(), BaseAddress = LocalSetting.bundleUrl
   std::function<void()> releaseHttpManager;  // ZFBase::ReleaseModule<HttpManager>()
   // Script runtime: the client component is told that a level was loaded.

@@ -6,24 +6,6 @@
 
 namespace engine {
 template <>
-struct FieldCodec<LightmapDataEx> {
-  static nlohmann::json ToJson(const LightmapDataEx& v) {
-    return {{"lightmapColor", FieldCodec<Handle<Texture2D>>::ToJson(v.lightmapColor)},
-            {"lightmapDir", FieldCodec<Handle<Texture2D>>::ToJson(v.lightmapDir)},
-            {"shadowMask", FieldCodec<Handle<Texture2D>>::ToJson(v.shadowMask)}};
-  }
-  static LightmapDataEx FromJson(const nlohmann::json& j) {
-    if (!j.is_object()) throw JsonValueError("expected a light-map set");
-    LightmapDataEx v;
-    for (auto [name, field] : {std::pair{"lightmapColor", &LightmapDataEx::lightmapColor},
-                               std::pair{"lightmapDir", &LightmapDataEx::lightmapDir},
-                               std::pair{"shadowMask", &LightmapDataEx::shadowMask}}) {
-      if (auto it = j.find(name); it != j.end()) v.*field = FieldCodec<Handle<Texture2D>>::FromJson(*it);
-    }
-    return v;
-  }
-};
-template <>
 struct FieldCodec<ObjectData> {
   static nlohmann::json ToJson(const ObjectData& v) { return {{"ID", v.ID}, {"data", v.data}}; }
   static ObjectData FromJson(const nlohmann::json& j) {

@@ -14,6 +14,7 @@
 
 #include "assets/bundles/ABManager.h"
 #include "assets/loaders/PrefabLoader.h"
+#include "engine/content/RegistryTypes.h"
 #include "engine/content/TextAsset.h"
 #include "engine/graphics/Texture.h"
 
@@ -59,6 +60,28 @@ struct LightmapDataEx {
   engine::Handle<engine::Texture2D> lightmapDir;
   engine::Handle<engine::Texture2D> shadowMask;
 };
+
+// The light-map record in bundles (the scene data and the light-map set assets carry it).
+namespace engine {
+template <>
+struct FieldCodec<LightmapDataEx> {
+  static nlohmann::json ToJson(const LightmapDataEx& v) {
+    return {{"lightmapColor", FieldCodec<Handle<Texture2D>>::ToJson(v.lightmapColor)},
+            {"lightmapDir", FieldCodec<Handle<Texture2D>>::ToJson(v.lightmapDir)},
+            {"shadowMask", FieldCodec<Handle<Texture2D>>::ToJson(v.shadowMask)}};
+  }
+  static LightmapDataEx FromJson(const nlohmann::json& j) {
+    if (!j.is_object()) throw JsonValueError("expected a light-map set");
+    LightmapDataEx v;
+    for (auto [name, field] : {std::pair{"lightmapColor", &LightmapDataEx::lightmapColor},
+                               std::pair{"lightmapDir", &LightmapDataEx::lightmapDir},
+                               std::pair{"shadowMask", &LightmapDataEx::shadowMask}}) {
+      if (auto it = j.find(name); it != j.end()) v.*field = FieldCodec<Handle<Texture2D>>::FromJson(*it);
+    }
+    return v;
+  }
+};
+}  // namespace engine
 
 struct ObjectData {
   int32_t ID = 0;

@@ -69,6 +69,10 @@ bool Resources::Mount(const std::string& bundlePath) {
   }
 }
 
+void Resources::UnloadAsset(Object* asset) {
+  if (asset) Object::Destroy(asset);
+}
+
 void Resources::Reset() {
   auto& s = S();
   for (auto& cache : s.mounted) {

@@ -21,6 +21,9 @@ class Resources {
   static void Add(std::string path, Object* obj);
   // Mounts a resource bundle file; false (with an error in the log) when it cannot be read.
   static bool Mount(const std::string& bundlePath);
+  // Releases one asset loaded from a bundle or the resources (at the end of the frame, as every
+  // destruction); its bundle makes it anew when it is asked for again. Null does nothing.
+  static void UnloadAsset(Object* asset);
   // Tests: forget every registered object and mounted bundle (their objects are destroyed).
   static void Reset();
 };

@@ -19,6 +19,7 @@ struct SleepTimeout {
 
 struct ApplicationState {
   bool isEditor = false;
+  bool isPlaying = true;  // false for an editor preview outside play
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   std::string persistentDataPath;   // writable per-user storage
   std::string streamingAssetsPath;  // read-only files shipped inside the app package
@@ -38,6 +39,7 @@ class Application {
  public:
   static ApplicationState& State();
   static bool IsEditor() { return State().isEditor; }
+  static bool IsPlaying() { return State().isPlaying; }
   static RuntimePlatform Platform() { return State().platform; }
   static bool IsAndroid() { return State().platform == RuntimePlatform::Android; }
   static bool IsIOS() { return State().platform == RuntimePlatform::IPhonePlayer; }

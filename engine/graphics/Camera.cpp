@@ -32,6 +32,11 @@ Matrix4x4 Camera::worldToCameraMatrix() const {
   return Matrix4x4::WorldToCamera(t->position(), t->rotation());
 }
 
+Matrix4x4 Camera::cameraToWorldMatrix() const {
+  const Transform* t = transform();
+  return Matrix4x4::CameraToWorld(t->position(), t->rotation());
+}
+
 Matrix4x4 Camera::projectionMatrix() const {
   if (orthographic_) {
     const float h = orthographicSize_;

@@ -11,9 +11,15 @@
 
 namespace engine {
 
+// What a camera renders for; the editor's scene view is 2.
+enum class CameraType { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
+
 class Camera final : public Behaviour {
  public:
   static constexpr const char* MainCameraTag = "MainCamera";
+
+  CameraType cameraType() const { return cameraType_; }
+  void setCameraType(CameraType type) { cameraType_ = type; }
 
   float fieldOfView() const { return fieldOfView_; }  // vertical, degrees
   void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
@@ -39,6 +45,9 @@ class Camera final : public Behaviour {
 
   Matrix4x4 worldToCameraMatrix() const;
   Matrix4x4 projectionMatrix() const;
+  // Camera space to world: the transform's pose with the view axis (-z in camera space) along
+  // the transform's forward.
+  Matrix4x4 cameraToWorldMatrix() const;
 
   Vector3 WorldToScreenPoint(const Vector3& world) const;
   // The inverse: a screen point at distance z in front of the camera back to the world.
@@ -62,6 +71,7 @@ class Camera final : public Behaviour {
   bool orthographic_ = false;
   float orthographicSize_ = 5.0f;
   float depth_ = 0.0f;
+  CameraType cameraType_ = CameraType::Game;
   int cullingMask_ = -1;
 };
 

@@ -37,6 +37,35 @@ void CommandBuffer::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* materia
   commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, int shaderPass, int count,
+                                                const MaterialPropertyBlock* properties) {
+  RenderCommand c;
+  c.kind = CommandKind::DrawMeshInstancedProcedural;
+  c.mesh = Handle<Mesh>(mesh);
+  c.subMesh = subMesh;
+  c.material = Handle<Material>(material);
+  c.shaderPass = shaderPass;
+  c.instanceCount = std::max(count, 0);
+  if (properties) c.properties = *properties;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::GetTemporaryRT(std::string name, const RenderTextureDescriptor& descriptor, FilterMode filter) {
+  RenderCommand c;
+  c.kind = CommandKind::GetTemporaryRT;
+  c.targetName = std::move(name);
+  c.descriptor = descriptor;
+  c.filter = filter;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::ReleaseTemporaryRT(std::string name) {
+  RenderCommand c;
+  c.kind = CommandKind::ReleaseTemporaryRT;
+  c.targetName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
 }  // namespace engine
 
 namespace engine {

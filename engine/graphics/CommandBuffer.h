@@ -8,7 +8,9 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/RenderThread.h"
+#include "engine/graphics/Texture.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
@@ -17,7 +19,14 @@ class Material;
 class Mesh;
 class Texture;
 
-enum class CommandKind { DrawMesh, DrawMeshInstanced, PluginTextureUpdate };
+enum class CommandKind {
+  DrawMesh,
+  DrawMeshInstanced,
+  PluginTextureUpdate,
+  DrawMeshInstancedProcedural,  // instances placed by the shader: no matrices of their own
+  GetTemporaryRT,               // a temporary target by name, kept until the camera's end
+  ReleaseTemporaryRT,
+};
 
 struct RenderCommand {
   CommandKind kind = CommandKind::DrawMesh;
@@ -32,6 +41,10 @@ struct RenderCommand {
   RenderEventCallback callback = nullptr;
   Handle<Texture> texture;
   uint32_t userData = 0;
+  // Temporary targets.
+  std::string targetName;
+  RenderTextureDescriptor descriptor;
+  FilterMode filter = FilterMode::Point;
 };
 
 class CommandBuffer {
@@ -48,6 +61,10 @@ class CommandBuffer {
   void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int shaderPass, std::span<const Matrix4x4> matrices,
                          int count, const MaterialPropertyBlock* properties = nullptr);
 
+  void DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, int shaderPass, int count,
+                                   const MaterialPropertyBlock* properties = nullptr);
+  void GetTemporaryRT(std::string name, const RenderTextureDescriptor& descriptor, FilterMode filter = FilterMode::Point);
+  void ReleaseTemporaryRT(std::string name);
   // A native texture update on the render thread: the callback gets event 9 with the parameter
   // record (it fills in `texData`), the engine copies width × height × bpp bytes from there into
   // the texture's uploaded image, then the callback gets event 10.

@@ -8,6 +8,8 @@
 //
 // Texture copies happen on the device, without reading pixels back. A refused copy writes an
 // engine error and changes nothing; the result says whether it was made.
+#include <span>
+
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/graphics/Texture.h"
@@ -24,6 +26,11 @@ class Graphics {
   static void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera = nullptr,
                        int subMesh = 0, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
                        bool receiveShadows = true);
+  // `count` instances from the first `count` matrices, queued like DrawMesh: each camera rendered
+  // later this frame that sees the layer (or only `camera`) draws them.
+  static void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
+                                int count, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
+                                bool receiveShadows = true, int layer = 0, Camera* camera = nullptr);
   static void ExecuteCommandBuffer(const CommandBuffer& buffer);
 
   // Whole texture: every element and mip; sizes, formats and mip counts must match.

@@ -21,4 +21,16 @@ void Mesh::RecalculateBounds() {
   bounds_ = Bounds::FromMinMax(mn, mx);
 }
 
+std::vector<int> Mesh::GetTriangles(int subMesh) const {
+  if (subMesh < 0 || static_cast<std::size_t>(subMesh) >= triangles_.size()) return {};
+  return triangles_[static_cast<std::size_t>(subMesh)];
+}
+
+void Mesh::SetTriangles(std::vector<int> triangles, int subMesh) {
+  if (subMesh < 0) return;
+  if (triangles_.size() <= static_cast<std::size_t>(subMesh)) triangles_.resize(static_cast<std::size_t>(subMesh) + 1);
+  triangles_[static_cast<std::size_t>(subMesh)] = std::move(triangles);
+  if (subMeshCount_ <= subMesh) subMeshCount_ = subMesh + 1;
+}
+
 }  // namespace engine

@@ -5,9 +5,18 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Bounds.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector4.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
+
+struct BoneWeight {
+  float weight0 = 0, weight1 = 0, weight2 = 0, weight3 = 0;
+  int boneIndex0 = 0, boneIndex1 = 0, boneIndex2 = 0, boneIndex3 = 0;
+};
 
 class Mesh final : public Object {
  public:
@@ -29,11 +38,25 @@ class Mesh final : public Object {
   bool isReadable() const { return readable_; }
   void setReadable(bool readable) { readable_ = readable; }
 
+  // Optional channels, one entry per vertex when present (empty when the mesh has none).
+  std::vector<Vector2> uv;
+  std::vector<Vector3> normals;
+  std::vector<Vector4> tangents;
+  std::vector<Color> colors;
+  std::vector<BoneWeight> boneWeights;
+  std::vector<Matrix4x4> bindposes;
+  // The triangle index list of a sub-mesh (empty past the sub-mesh count).
+  std::vector<int> GetTriangles(int subMesh) const;
+  // Sets a sub-mesh's list, growing the sub-mesh count to hold it.
+  void SetTriangles(std::vector<int> triangles, int subMesh);
+  void Optimize() {}
+
  private:
   std::vector<Vector3> vertices_;
   int subMeshCount_ = 1;
   Bounds bounds_;
   bool readable_ = true;
+  std::vector<std::vector<int>> triangles_;
 };
 
 }  // namespace engine

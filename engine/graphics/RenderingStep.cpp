@@ -116,7 +116,8 @@ void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
     } else if (d.camera.IsGone() || !camera->SeesLayer(d.layer)) {
       continue;
     }
-    Record(camera, d.mesh.get(), d.subMesh, d.material.get(), -1, {d.matrix}, &d.properties, d.layer, d.castShadows,
+    Record(camera, d.mesh.get(), d.subMesh, d.material.get(), -1,
+           d.matrices.empty() ? std::vector<Matrix4x4>{d.matrix} : d.matrices, &d.properties, d.layer, d.castShadows,
            d.receiveShadows, nullptr, context);
   }
 }
@@ -147,6 +148,16 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
         Record(camera, c.mesh.get(), c.subMesh, c.material.get(), c.shaderPass, c.matrices, &c.properties, 0, true,
                true, nullptr, context);
         break;
+      case CommandKind::DrawMeshInstancedProcedural:
+        // The instances' places live in the shader's buffers: identity matrices stand for them.
+        if (c.instanceCount <= 0) break;
+        Record(camera, c.mesh.get(), c.subMesh, c.material.get(), c.shaderPass,
+               std::vector<Matrix4x4>(static_cast<std::size_t>(c.instanceCount), Matrix4x4::identity), &c.properties, 0,
+               true, true, nullptr, context);
+        break;
+      case CommandKind::GetTemporaryRT:
+      case CommandKind::ReleaseTemporaryRT:
+        break;  // targets belong to the render pipeline's context
       case CommandKind::PluginTextureUpdate:
         SubmitTextureUpdate(c);
         break;
@@ -205,6 +216,29 @@ void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material,
   QueuedDraw d;
   d.mesh = Handle<Mesh>(mesh);
   d.matrix = matrix;
+  d.material = Handle<Material>(material);
+  d.layer = layer;
+  d.camera = Handle<Camera>(camera);
+  d.subMesh = subMesh;
+  if (properties) d.properties = *properties;
+  d.castShadows = castShadows;
+  d.receiveShadows = receiveShadows;
+  RenderingStep::Enqueue(std::move(d));
+}
+
+void Graphics::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
+                                 int count, const MaterialPropertyBlock* properties, bool castShadows,
+                                 bool receiveShadows, int layer, Camera* camera) {
+  if (!mesh || !material) {
+    Log::Error(std::string("Graphics.DrawMeshInstanced: the ") + (mesh ? "material" : "mesh") + " is null");
+    return;
+  }
+  const std::size_t n = std::min(matrices.size(), static_cast<std::size_t>(std::max(count, 0)));
+  if (n == 0) return;
+  QueuedDraw d;
+  d.mesh = Handle<Mesh>(mesh);
+  d.matrix = matrices.front();
+  d.matrices.assign(matrices.begin(), matrices.begin() + static_cast<std::ptrdiff_t>(n));
   d.material = Handle<Material>(material);
   d.layer = layer;
   d.camera = Handle<Camera>(camera);

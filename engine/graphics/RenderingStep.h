@@ -30,6 +30,7 @@ class Renderer;
 struct QueuedDraw {
   Handle<Mesh> mesh;
   Matrix4x4 matrix;
+  std::vector<Matrix4x4> matrices;  // instanced draws: one per instance (then `matrix` is the first)
   Handle<Material> material;
   int layer = 0;
   Handle<Camera> camera;  // null: every camera that sees the layer

@@ -22,7 +22,10 @@
 #include "resources/packs/PackManager.h"
 #include "resources/packs/TexPack.h"
 #include "startup/ZFRuntime.h"
+#include "engine/srp/RenderPipelineManager.h"
 #include "startup/lua/LuaFileLoader.h"
+#include "world/ZRenderModule.h"
+#include "world/ZSceneMgr.h"
 
 using morvane::Framework::ZFBase;
 using morvane::Utils::MissionTask;
@@ -50,6 +53,15 @@ class SpyModule : public ZFBase {
 // Stands for the download module in the module host.
 class SpyDownloads : public ZFBase {};
 
+// The current framework scene's world: its update shows where the scene manager's update runs.
+class SpyWorld : public ZRender::IWorld {
+ public:
+  void Launch(engine::GameObject*) override {}
+  void Update() override { Note("scene.Update"); }
+  void Draw() override {}
+  void Dispose() override {}
+};
+
 class SpyStep : public AssetsAction {
  public:
   void Update() override { Note("step.Update"); }
@@ -62,18 +74,9 @@ class FrameworkRuntime : public ::testing::Test {
     engine::Time::SetFixedFrameStep(0.1);
     auto& h = ZFRuntime::Hooks();
     h.unloadSceneCache = [](int32_t n) { Note("sceneAssets.UnloadCache " + std::to_string(n)); };
-    h.sceneManagerReg = [] { Note("scene.Reg"); };
-    h.sceneManagerUpdate = [] { Note("scene.Update"); };
-    h.sceneManagerLateUpdate = [] { Note("scene.LateUpdate"); };
-    h.setFrameworkSceneChanged = [this](std::function<void()> handler) {
-      Note("scene.activeSceneChanged");
-      frameworkSceneChanged = std::move(handler);
-    };
-    h.addRenderModule = [] {
-      Note(ZFBase::GetModuleByName("FrameManager") ? "FrameManager before ZRenderModule" : "add.ZRenderModule");
-    };
-    // The frame-statistics module comes between the render and the download module.
+    // The render module and the frame-statistics module come before the download module.
     h.addHttpManager = [] {
+      if (ZFBase::GetModule<ZRender::ZRenderModule>()) Note("add.ZRenderModule");
       if (ZFBase::GetModuleByName("FrameManager")) Note("add.FrameManager");
       Note("add.HttpManager");
       ZFBase::AddModule<SpyDownloads>();
@@ -90,6 +93,8 @@ class FrameworkRuntime : public ::testing::Test {
   }
   static void ResetAll() {
     engine::Player::Reset();
+    ZRender::ZSceneMgr::ResetForTests();
+    engine::RenderPipelineManager::ResetForTests();
     ZFBase::ResetForTests();
     AssetsAction::ResetForTests();
     MissionTask::ResetForTests();
@@ -104,8 +109,13 @@ class FrameworkRuntime : public ::testing::Test {
   static ZFRuntime* CreateRuntime(const std::string& name = "runtime") {
     return engine::GameObject::Create(name)->AddComponent<ZFRuntime>();
   }
+  // A current framework scene whose world notes its updates.
+  static void SpyScene() {
+    auto scene = std::make_shared<ZRender::ZScene>("spy");
+    scene->world = std::make_unique<SpyWorld>();
+    ZRender::ZSceneMgr::Current = scene;
+  }
 
-  std::function<void()> frameworkSceneChanged;
   bool channel = false;
 };
 
@@ -127,17 +137,26 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   AssetsAction::AddSetp<SpyStep>();
   MissionTask::WaitUntil([](int32_t) { return Note("wait.Poll"), false; }, 0, nullptr, 0);
 
+  SpyScene();
+  EXPECT_EQ(engine::RenderPipelineManager::beginCameraRendering().Count(), 0);
+  EXPECT_FALSE(ZRender::ZSceneMgr::activeSceneChanged);
+
   engine::Player::Frame();
   EXPECT_TRUE(LuaFileLoader::UsePersistentFile);
-  EXPECT_EQ(Take(), (Lines{"scene.Reg", "add.ZRenderModule", "add.FrameManager",
-                           "add.HttpManager", "scene.activeSceneChanged",
+  EXPECT_EQ(Take(), (Lines{"add.ZRenderModule", "add.FrameManager", "add.HttpManager",
                            // the frame
                            "scene.Update", "module.Update", "step.Update", "wait.Poll",
                            // after the frame's updates
-                           "scene.LateUpdate", "module.LateUpdate"}));
-  engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"scene.Update", "module.Update", "step.Update", "wait.Poll", "scene.LateUpdate",
                            "module.LateUpdate"}));
+  // The scene manager listens to every camera's begin event, and the render module to the
+  // frame's, once each; the framework scene switch handler is in place.
+  EXPECT_EQ(engine::RenderPipelineManager::beginCameraRendering().Count(), 1);
+  EXPECT_EQ(engine::RenderPipelineManager::beginFrameRendering().Count(), 1);
+  EXPECT_TRUE(ZRender::ZSceneMgr::activeSceneChanged);
+  // The render module keeps its base's name.
+  EXPECT_EQ(ZFBase::GetModuleByName("ZRenderModule"), nullptr);
+  engine::Player::Frame();
+  EXPECT_EQ(Take(), (Lines{"scene.Update", "module.Update", "step.Update", "wait.Poll", "module.LateUpdate"}));
 }
 
 TEST_F(FrameworkRuntime, ModulesSeeTheUnscaledFrameTime) {
@@ -150,6 +169,7 @@ TEST_F(FrameworkRuntime, ModulesSeeTheUnscaledFrameTime) {
 
 TEST_F(FrameworkRuntime, ASecondRuntimeIsDestroyedAtCreationAndDoesNothing) {
   ZFRuntime* first = CreateRuntime("first");
+  SpyScene();
   engine::Player::Frame();
   Take();
 
@@ -164,7 +184,8 @@ TEST_F(FrameworkRuntime, ASecondRuntimeIsDestroyedAtCreationAndDoesNothing) {
   EXPECT_FALSE(second);
   EXPECT_EQ(ZFRuntime::Instance(), first);
   // Only the first runtime's frame ran; no module was added twice.
-  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate"}));
+  EXPECT_EQ(Take(), (Lines{"scene.Update"}));
+  EXPECT_EQ(engine::RenderPipelineManager::beginCameraRendering().Count(), 1);
 }
 
 TEST_F(FrameworkRuntime, TheDownloadModuleComesAndGoesWithMultiThreading) {
@@ -213,7 +234,7 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
   // An engine scene change: generation 5, purging two back, before the per-scene caches.
   engine::SceneManager::LoadScene("town");
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate", "sceneAssets.UnloadCache 3 after the purge"}));
+  EXPECT_EQ(Take(), (Lines{"sceneAssets.UnloadCache 3 after the purge"}));
   EXPECT_EQ(PackManager::CacheID, 5);
   engine::Player::Frame();
   Take();
@@ -222,8 +243,8 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
   EXPECT_FALSE(mesh);  // the scene mesh cache is purged too
 
   // A framework scene switch: the level-loaded call, then generation 6 purging one back.
-  ASSERT_TRUE(frameworkSceneChanged);
-  frameworkSceneChanged();
+  ASSERT_TRUE(ZRender::ZSceneMgr::activeSceneChanged);
+  ZRender::ZSceneMgr::activeSceneChanged(nullptr, std::make_shared<ZRender::ZScene>("town"));
   EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0 in 5"}));
   EXPECT_EQ(PackManager::CacheID, 6);
   EXPECT_EQ(TexPack::caches()[3].state, 0);

@@ -20,6 +20,7 @@
 #include "engine/net/WebRequest.h"
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
+#include "world/FrameworkPipeline.h"
 #include "startup/boot/AppInstallControl.h"
 #include "startup/boot/AppLoginControl.h"
 #include "startup/boot/GameRoot.h"
@@ -131,6 +132,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
 
   InstallScriptBindings();
   Boot::InstallRuntimeHooks();
+  ZRender::InstallFrameworkPipeline();  // the project's graphics settings
 
   // The first scene: the runtime object and the boot object, as the scene's author placed them.
   engine::SceneManager::CreateScene("boot");

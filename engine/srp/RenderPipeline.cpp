@@ -1,0 +1,184 @@
+#include "engine/srp/RenderPipeline.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/RenderingStep.h"
+#include "engine/srp/RenderPipelineManager.h"
+#include "engine/srp/Volume.h"
+
+namespace engine {
+
+namespace {
+
+struct State {
+  Handle<RenderPipelineAsset> asset;
+  int hook = 0;
+  Handle<ScriptableRendererData> builtFrom;
+  std::unique_ptr<ScriptableRenderer> renderer;
+  ScriptableRenderContext context;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+RenderingData MakeRenderingData(Camera* camera, const RenderPipelineAsset& asset, ScriptableRenderer* renderer) {
+  RenderingData rd;
+  rd.cameraData.camera = camera;
+  rd.cameraData.maxShadowDistance = std::min(asset.shadowDistance, camera->farClipPlane());
+  rd.cameraData.cameraTargetDescriptor.width = camera->pixelWidth();
+  rd.cameraData.cameraTargetDescriptor.height = camera->pixelHeight();
+  rd.cameraData.renderer = renderer;
+  rd.lightData.maxPerObjectAdditionalLightsCount = asset.maxAdditionalLightsCount;
+  float brightest = 0.0f;
+  for (Light* l : Light::allLights()) {
+    if (!l->isActiveAndEnabled()) continue;
+    if ((camera->cullingMask() & (1 << l->gameObject()->layer())) == 0) continue;
+    VisibleLight v;
+    v.light = l;
+    v.lightType = l->type;
+    v.finalColor = Color{l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, l->color.a};
+    if (l->type == LightType::Directional && l->intensity > brightest) {
+      brightest = l->intensity;
+      rd.lightData.mainLightIndex = static_cast<int>(rd.lightData.visibleLights.size());
+    }
+    rd.lightData.visibleLights.push_back(v);
+  }
+  rd.lightData.additionalLightsCount =
+      static_cast<int>(rd.lightData.visibleLights.size()) - (rd.lightData.mainLightIndex >= 0 ? 1 : 0);
+  rd.shadowData.supportsMainLightShadows = asset.supportsMainLightShadows;
+  rd.shadowData.mainLightShadowCascadesCount = asset.shadowCascadeCount;
+  return rd;
+}
+
+}  // namespace
+
+void RenderPipeline::Install(RenderPipelineAsset* asset) {
+  RegisterSrpTypes();
+  auto& s = S();
+  s.asset = asset;
+  s.renderer.reset();
+  s.builtFrom = nullptr;
+  RenderingStep::SetPipeline([](const std::vector<Camera*>& cameras) { Render(cameras); });
+}
+
+void RenderPipeline::Uninstall() {
+  RenderingStep::SetPipeline(nullptr);
+  auto& s = S();
+  s.renderer.reset();
+  s.builtFrom = nullptr;
+  s.asset = nullptr;
+}
+
+RenderPipelineAsset* RenderPipeline::asset() { return S().asset.get(); }
+
+ScriptableRenderer* RenderPipeline::renderer() {
+  auto& s = S();
+  RenderPipelineAsset* a = s.asset.get();
+  ScriptableRendererData* data = a && !a->rendererDataList.empty() ? a->rendererDataList.front().get() : nullptr;
+  if (!data) {
+    s.renderer.reset();
+    s.builtFrom = nullptr;
+    return nullptr;
+  }
+  if (!s.renderer || s.builtFrom.get() != data || data->isInvalidated) {
+    s.renderer.reset();  // disposes the old features first
+    s.renderer = data->Create();
+    s.builtFrom = data;
+    data->isInvalidated = false;
+  }
+  return s.renderer.get();
+}
+
+namespace {
+
+void RunPasses(const std::vector<ScriptableRenderPass*>& passes, std::size_t& next, int upTo, ScriptableRenderContext& ctx,
+               RenderingData& rd) {
+  for (; next < passes.size() && passes[next]->renderPassEvent <= upTo; ++next) {
+    ScriptableRenderPass* p = passes[next];
+    ctx.SetPassSource(p->renderPassEvent, p->TargetName());
+    try {
+      p->Execute(ctx, rd);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  }
+}
+
+void DrawStep(ScriptableRenderContext& ctx, int queueStep, RenderQueueRange range, SortingCriteria sorting) {
+  ctx.SetStepSource(queueStep);
+  DrawingSettings drawing;
+  drawing.shaderPassNames = {RenderPipelineAsset::ForwardLitTag, RenderPipelineAsset::ForwardLitLegacyTag,
+                             RenderPipelineAsset::UnlitTag};
+  drawing.sorting = sorting;
+  FilteringSettings filtering;
+  filtering.renderQueueRange = range;
+  ctx.DrawRenderers(drawing, filtering);
+}
+
+}  // namespace
+
+void RenderPipeline::Render(const std::vector<Camera*>& cameras) {
+  auto& s = S();
+  RenderPipelineAsset* a = s.asset.get();
+  if (!a) {
+    for (Camera* c : cameras) RenderingStep::RenderCamera(c);
+    return;
+  }
+  ScriptableRenderContext& ctx = s.context;
+  RenderPipelineManager::beginFrameRendering().Raise(ctx, cameras);
+  for (Camera* camera : cameras) {
+    if (!camera || !camera->isActiveAndEnabled()) continue;  // a handler may have turned it off
+    RenderingStep::SetCurrentCamera(camera);
+    ctx.BeginCamera(camera, {});
+    RenderPipelineManager::beginCameraRendering().Raise(ctx, camera);
+    VolumeManager::UpdateFor(camera);
+    ScriptableRenderer* r = renderer();
+    RenderingData rd = MakeRenderingData(camera, *a, r);
+    std::vector<ScriptableRenderPass*> passes;
+    if (r) {
+      r->SetupPasses(rd);
+      passes = r->SortedPasses();
+    }
+    ctx.BeginCamera(camera, RenderingStep::Cull(camera));
+    for (ScriptableRenderPass* p : passes) {
+      CommandBuffer cmd("Configure");
+      p->Configure(cmd, rd.cameraData.cameraTargetDescriptor);
+      ctx.SetPassSource(p->renderPassEvent, p->TargetName());
+      ctx.ExecuteCommandBuffer(cmd);
+    }
+    std::size_t next = 0;
+    RunPasses(passes, next, RenderPassEvents::BeforeRenderingOpaques, ctx, rd);
+    DrawStep(ctx, 2000, RenderQueueRange::opaque(), rd.cameraData.defaultOpaqueSortFlags);
+    ctx.SetImmediateSource();
+    RenderingStep::DrawQueued(camera, ctx.drawContext());
+    RunPasses(passes, next, RenderPassEvents::BeforeRenderingTransparents, ctx, rd);
+    DrawStep(ctx, 3000, RenderQueueRange::transparent(), SortingCriteria::CommonTransparent);
+    RunPasses(passes, next, std::numeric_limits<int>::max(), ctx, rd);
+    for (ScriptableRenderPass* p : passes) {
+      CommandBuffer cmd("Cleanup");
+      try {
+        p->FrameCleanup(cmd);
+      } catch (const std::exception& e) {
+        Log::Exception(e);
+      }
+      ctx.ExecuteCommandBuffer(cmd);
+    }
+    RenderPipelineManager::endCameraRendering().Raise(ctx, camera);
+    ctx.EndCamera();
+    RenderingStep::SetCurrentCamera(nullptr);
+  }
+}
+
+void RenderPipeline::ResetForTests() {
+  RenderingStep::SetPipeline(nullptr);
+  S().renderer.reset();
+  S() = State{};
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The pipeline's handle on the camera being rendered: command buffers and culled-renderer draws
+// given to it reach that camera at once, recorded with the pass event (or pipeline step) that
+// made them and the target they went to. Temporary targets live until the camera's frame ends.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/RenderingStep.h"
+#include "engine/srp/DrawingSettings.h"
+#include "engine/srp/RenderTargetHandle.h"
+#include "engine/srp/RenderingData.h"
+
+namespace engine {
+
+class Renderer;
+class Shader;
+
+class ScriptableRenderContext {
+ public:
+  Camera* camera() const { return camera_; }
+  // How draws made now are noted in the frame record.
+  const DrawContext& drawContext() const { return draw_; }
+
+  // Runs the buffer for the current camera: its draws are recorded now; its temporary targets
+  // are taken or released.
+  void ExecuteCommandBuffer(const CommandBuffer& buffer);
+  // Draws the camera's culled renderers: those on layers of the filter, whose material's queue
+  // lies in its range and whose shader has a pass tagged (LightMode) with one of the names, in
+  // the order the sort flags ask; with an override material, its pass instead.
+  void DrawRenderers(const DrawingSettings& drawing, const FilteringSettings& filtering,
+                     const RenderStateBlock* stateBlock = nullptr);
+  void Submit() {}
+
+  struct TemporaryTarget {
+    RenderTextureDescriptor descriptor;
+    FilterMode filter = FilterMode::Point;
+  };
+  const std::map<std::string, TemporaryTarget>& temporaries() const { return temporaries_; }
+
+  // The LightMode of a shader pass: its tag, or the pipeline's unlit default when untagged.
+  static std::string LightModeOf(const Shader& shader, int pass);
+
+  // Driven by the pipeline.
+  void BeginCamera(Camera* camera, std::vector<Renderer*> visible);
+  void EndCamera();
+  void SetPassSource(int event, std::string target);
+  void SetStepSource(int queueStep);
+  void SetImmediateSource();
+
+ private:
+  Camera* camera_ = nullptr;
+  std::vector<Renderer*> visible_;
+  DrawContext draw_;
+  std::map<std::string, TemporaryTarget> temporaries_;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// One pass of a camera's frame. A feature enqueues it per camera; the pipeline configures every
+// enqueued pass, runs them in event order around its own opaque and transparent steps, and
+// cleans them up when the camera is done.
+#include <string>
+
+#include "engine/srp/RenderPassEvent.h"
+#include "engine/srp/RenderTargetHandle.h"
+#include "engine/srp/RenderingData.h"
+
+namespace engine {
+
+class CommandBuffer;
+class ScriptableRenderContext;
+
+class ScriptableRenderPass {
+ public:
+  virtual ~ScriptableRenderPass() = default;
+
+  RenderPassEvent renderPassEvent = RenderPassEvents::AfterRenderingOpaques;
+
+  // Per camera, before any pass runs: set up targets (temporary targets go on `cmd`).
+  virtual void Configure(CommandBuffer& cmd, const RenderTextureDescriptor& cameraTextureDescriptor) {}
+  virtual void Execute(ScriptableRenderContext& context, RenderingData& renderingData) = 0;
+  // Per camera, after the camera's frame.
+  virtual void FrameCleanup(CommandBuffer& cmd) {}
+
+  // Draws of this pass go to these targets instead of the camera's.
+  void ConfigureTarget(const RenderTargetHandle& color, const RenderTargetHandle& depth) {
+    colorAttachment_ = color;
+    depthAttachment_ = depth;
+    overrideCameraTarget_ = true;
+  }
+  const RenderTargetHandle& colorAttachment() const { return colorAttachment_; }
+  const RenderTargetHandle& depthAttachment() const { return depthAttachment_; }
+  bool overrideCameraTarget() const { return overrideCameraTarget_; }
+  void setOverrideCameraTarget(bool on) { overrideCameraTarget_ = on; }
+  // The target a draw of this pass lands in: the colour attachment, else the depth attachment;
+  // empty for the camera's target.
+  std::string TargetName() const {
+    if (!overrideCameraTarget_) return {};
+    return colorAttachment_.IsCameraTarget() ? depthAttachment_.name : colorAttachment_.name;
+  }
+
+  std::string profilingName;
+
+ private:
+  RenderTargetHandle colorAttachment_;
+  RenderTargetHandle depthAttachment_;
+  bool overrideCameraTarget_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// Volume components: sets of parameters that volumes override and the per-camera stack blends.
+// A component type derives from VolumeComponentOf<T> and lists its parameters once:
+//
+//   class Fog : public VolumeComponentOf<Fog> {
+//    public:
+//     FloatParameter density{0.1f};
+//     ColorParameter color{Color{1, 1, 1, 1}};
+//     Fog() { Parameters({&density, &color}); }
+//   };
+#include <initializer_list>
+#include <memory>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+
+namespace engine {
+
+class Texture;
+class Material;
+
+class VolumeParameter {
+ public:
+  virtual ~VolumeParameter() = default;
+  bool overrideState = false;
+  // This value moves towards `to` by t (0 keeps it, 1 takes `to`).
+  virtual void InterpFrom(const VolumeParameter& to, float t) = 0;
+  virtual void SetValueFrom(const VolumeParameter& other) = 0;
+};
+
+template <class T>
+class VolumeParameterOf : public VolumeParameter {
+ public:
+  VolumeParameterOf() = default;
+  explicit VolumeParameterOf(T v, bool overridden = false) : value(std::move(v)) { overrideState = overridden; }
+  T value{};
+
+  void Override(T v) {
+    value = std::move(v);
+    overrideState = true;
+  }
+  void InterpFrom(const VolumeParameter& to, float t) override {
+    const auto& other = static_cast<const VolumeParameterOf&>(to);
+    if constexpr (std::is_same_v<T, float>) {
+      value = value + (other.value - value) * t;
+    } else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>) {
+      value = value + (other.value - value) * t;
+    } else if constexpr (std::is_same_v<T, Color>) {
+      value = Color{value.r + (other.value.r - value.r) * t, value.g + (other.value.g - value.g) * t,
+                    value.b + (other.value.b - value.b) * t, value.a + (other.value.a - value.a) * t};
+    } else {
+      // Values that do not blend switch as soon as the volume has any weight.
+      if (t > 0.0f) value = other.value;
+    }
+  }
+  void SetValueFrom(const VolumeParameter& other) override { value = static_cast<const VolumeParameterOf&>(other).value; }
+};
+
+using FloatParameter = VolumeParameterOf<float>;
+using IntParameter = VolumeParameterOf<int>;
+using BoolParameter = VolumeParameterOf<bool>;
+using ColorParameter = VolumeParameterOf<Color>;
+using Vector2Parameter = VolumeParameterOf<Vector2>;
+using Vector3Parameter = VolumeParameterOf<Vector3>;
+using Vector4Parameter = VolumeParameterOf<Vector4>;
+using TextureParameter = VolumeParameterOf<Handle<Texture>>;
+
+class VolumeComponent {
+ public:
+  virtual ~VolumeComponent() = default;
+  bool active = true;
+  const std::vector<VolumeParameter*>& parameters() const { return parameters_; }
+  virtual std::type_index type() const = 0;
+  virtual std::unique_ptr<VolumeComponent> MakeDefault() const = 0;
+
+ protected:
+  VolumeComponent() = default;
+  VolumeComponent(const VolumeComponent&) = delete;
+  VolumeComponent& operator=(const VolumeComponent&) = delete;
+  void Parameters(std::initializer_list<VolumeParameter*> list) { parameters_.assign(list.begin(), list.end()); }
+
+ private:
+  std::vector<VolumeParameter*> parameters_;
+};
+
+template <class T>
+class VolumeComponentOf : public VolumeComponent {
+ public:
+  std::type_index type() const override { return typeid(T); }
+  std::unique_ptr<VolumeComponent> MakeDefault() const override { return std::make_unique<T>(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/content/RegistryTypes.h"
+#include "engine/graphics/LightmapSettings.h"
+#include "engine/srp/RenderPipeline.h"
+#include "world/AuthoringAssets.h"
+#include "world/BakePlaneFeature.h"
+#include "world/ShadowOnlyFeature.h"
+#include "world/ZRenderFeature.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "world/LightmapEx.h"
+#include "world/MaterialBatchRender.h"
+#include "world/SceneNode.h"
+#include "world/ZSceneMgr.h"
+
+namespace ZRender {
+
+void RegisterWorldTypes() {
+  engine::LightProbes::RegisterType();
+  // Data bundles may carry a plain data asset (a world without data).
+  if (!engine::TypeRegistry::Find("DataAsset")) engine::TypeBuilder<engine::DataAsset>("DataAsset").Register();
+  if (!engine::content::ContentTypes::Find("DataAsset")) engine::content::RegisterRegistryAsset<engine::DataAsset>("DataAsset");
+  LightmapEx::RegisterType();
+  SceneNode::RegisterType();
+  RegisterAuthoringTypes();
+  engine::RegisterSrpTypes();
+  if (!engine::TypeRegistry::Find("ZRenderFeature")) {
+    engine::TypeBuilder<ZRenderFeature, engine::ScriptableRendererFeature>("ZRenderFeature", "ScriptableRendererFeature")
+        .Field("maxShadowDistance", &ZRenderFeature::maxShadowDistance)
+        .Field("targetCam", &ZRenderFeature::targetCam, "Camera")
+        .Field("CastShadow", &ZRenderFeature::CastShadow);
+    engine::content::RegisterRegistryAsset<ZRenderFeature>("ZRenderFeature");
+    engine::TypeBuilder<BakePlaneFeature, engine::ScriptableRendererFeature>("BakePlaneFeature", "ScriptableRendererFeature");
+    engine::content::RegisterRegistryAsset<BakePlaneFeature>("BakePlaneFeature");
+    engine::TypeBuilder<ShadowOnlyFeature, engine::ScriptableRendererFeature>("ShadowOnlyFeature", "ScriptableRendererFeature")
+        .Field("opaqueLayerMask", &ShadowOnlyFeature::opaqueLayerMask);
+    engine::content::RegisterRegistryAsset<ShadowOnlyFeature>("ShadowOnlyFeature");
+    engine::TypeBuilder<ShadowOnlyRendererData, engine::ScriptableRendererData>("ShadowOnlyRendererData", "ScriptableRendererData")
+        .Field("m_OpaqueLayerMask", &ShadowOnlyRendererData::m_OpaqueLayerMask)
+        .Field("m_TransparentLayerMask", &ShadowOnlyRendererData::m_TransparentLayerMask)
+        .Field("m_ShadowTransparentReceive", &ShadowOnlyRendererData::m_ShadowTransparentReceive)
+        .Field("m_AccurateGbufferNormals", &ShadowOnlyRendererData::m_AccurateGbufferNormals);
+    engine::content::RegisterRegistryAsset<ShadowOnlyRendererData>("ShadowOnlyRendererData");
+  }
+  if (!engine::TypeRegistry::Find("CustomRender")) {
+    engine::TypeBuilder<CustomRender, engine::Behaviour>("CustomRender", "Behaviour")
+        .Field("CastShadow", &CustomRender::CastShadow)
+        .Field("UseTileMap", &CustomRender::UseTileMap)
+        .Field("LookDistance", &CustomRender::LookDistance)
+        .Field("mesh", &CustomRender::mesh, "Mesh")
+        .Field("material", &CustomRender::material, "Material")
+        .Field("bufferCount", &CustomRender::bufferCount);
+  }
+  if (!engine::TypeRegistry::Find("MaterialBatchRender")) {
+    engine::TypeBuilder<MaterialBatchRender, CustomRender>("MaterialBatchRender", "CustomRender")
+        .Field("Meshes", &MaterialBatchRender::Meshes, "Mesh[]")
+        .Field("Materials", &MaterialBatchRender::Materials, "Material[]")
+        .Field("EntityData", &MaterialBatchRender::EntityData, "byte[]")
+        .Field("LodData", &MaterialBatchRender::LodData, "byte[]")
+        .Field("areaData", &MaterialBatchRender::areaData, "ushort[]")
+        .Field("aabbSize", &MaterialBatchRender::aabbSize);
+    engine::content::RegisterRegistryComponent<MaterialBatchRender>("MaterialBatchRender");
+  }
+}
+
+}  // namespace ZRender
