@@ -17,6 +17,8 @@
 #include "engine/lua/LuaClient.h"
 #include "engine/lua/ResourceLoader.h"
 #include "engine/srp/RenderPipelineManager.h"
+#include "resources/packs/PackManager.h"
+#include "resources/packs/TexPack.h"
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "startup/boot/RuntimeWiring.h"
@@ -104,12 +106,9 @@ class SceneSwitch : public morvane::test::BundleTest {
     }
   }
 
-  // Boots the runtime and the script client; the pack caches are this test's counters.
+  // Boots the runtime and the script client.
   void Boot() {
     Boot::InstallRuntimeHooks();
-    auto& hooks = ZFRuntime::Hooks();
-    hooks.raiseCacheId = [this] { ++generation; };
-    hooks.packManagerClear = [this](int32_t mode) { purges.push_back(mode); };
     auto* host = engine::GameObject::Create("runtime");
     host->AddComponent<ZFRuntime>();
     engine::Player::Frame();  // the runtime's start
@@ -153,8 +152,17 @@ class SceneSwitch : public morvane::test::BundleTest {
   LuaClient* client = nullptr;
   ZSceneMgr::SceneChanged runtimeHandler;
   std::vector<std::string> switches;
-  int generation = 0;
-  std::vector<int32_t> purges;
+  // Two texture slots stamped one and zero generations back: a purge keeping one generation
+  // back clears only the older one.
+  static void StampTextures() {
+    auto& caches = ZFramework::Data::TexPack::caches();
+    caches[0] = {nullptr, ZFramework::Data::PackManager::CacheID - 1, 2};
+    caches[1] = {nullptr, ZFramework::Data::PackManager::CacheID, 2};
+  }
+  static bool PurgedOneBack() {
+    auto& caches = ZFramework::Data::TexPack::caches();
+    return caches[0].state == 0 && caches[1].state == 2;
+  }
   bool oldIntact = false;
   engine::Handle<engine::GameObject> oldScene;
   engine::Handle<engine::GameObject> oldTemplate;
@@ -163,13 +171,14 @@ class SceneSwitch : public morvane::test::BundleTest {
 TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   StartDownloads();
   Boot();
-  const int generationAtStart = generation;
+  const int generationAtStart = ZFramework::Data::PackManager::CacheID;
+  StampTextures();
   Load("town");
   ASSERT_TRUE(FramesUntilCurrent("town"));
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town"}));
   EXPECT_EQ(Levels(), "0;");
-  EXPECT_EQ(generation, generationAtStart + 1);
-  EXPECT_EQ(purges, (std::vector<int32_t>{1}));
+  EXPECT_EQ(ZFramework::Data::PackManager::CacheID, generationAtStart + 1);
+  EXPECT_TRUE(PurgedOneBack());
   auto* sceneInstance = engine::GameObject::Find("Scene");
   ASSERT_NE(sceneInstance, nullptr);
   EXPECT_NE(engine::GameObject::Find("Light"), nullptr);
@@ -205,12 +214,14 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   EXPECT_EQ(ZSceneMgr::Current->key, "town");
   EXPECT_EQ(switches.size(), 1u);
 
+  StampTextures();
   Load("harbour");
   ASSERT_TRUE(FramesUntilCurrent("harbour"));
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town", "town>harbour"}));
   EXPECT_TRUE(oldIntact);
   EXPECT_EQ(Levels(), "0;0;");
-  EXPECT_EQ(purges, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(ZFramework::Data::PackManager::CacheID, generationAtStart + 2);
+  EXPECT_TRUE(PurgedOneBack());
   engine::Player::Frame();
   // Town's instances are destroyed and its templates unloaded once the switch is over.
   EXPECT_FALSE(oldScene);
