@@ -4,12 +4,14 @@
 #include "engine/lua/EngineTypes.h"
 #include "engine/lua/LuaClient.h"
 #include "framework/Framework_lua.h"
+#include "resources/Resources_lua.h"
 #include "toolkit/Toolkit_lua.h"
 
 void OpenScriptBindings(engine::lua::LuaState& state) {
   engine::lua::OpenEngineTypes(state);
   morvane::Framework::OpenFramework(state);
   OpenAssets(state);
+  morvane::Resources::OpenResources(state);
   Game::OpenToolkitLists(state);
   morvane::Framework::OpenFrameManager(state);
   Game::OpenSDKTool(state);
