@@ -1,6 +1,7 @@
 // The engine's own content types: text assets, textures, shaders, fonts and variant collections
 // (meshes, materials and renderers in GraphicsTypes.cpp).
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +10,28 @@
 #include "engine/audio/WavReader.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TextAsset.h"
+#include "engine/core/Log.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderVariantCollection.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
 DataAsset::~DataAsset() = default;
+
+namespace {
+void GuardedCall(const char* what, DataAsset& asset, void (DataAsset::*fn)()) {
+  try {
+    (asset.*fn)();
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + what);
+  }
+}
+}  // namespace
+
+void DataAsset::NotifyLoaded() { GuardedCall("OnEnable", *this, &DataAsset::OnEnable); }
+void DataAsset::OnTeardown() { GuardedCall("OnDestroy", *this, &DataAsset::OnDestroy); }
 }
 
 namespace engine::content {
