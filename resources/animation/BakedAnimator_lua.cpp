@@ -1,5 +1,7 @@
-// The animator as scripts reach it: its fields, play and clip calls, the three steps, and the
-// completion event (handlers added and removed by id).
+// The animator as scripts reach it: play and clip calls, the three steps, the controller and the
+// completion event (handlers added and removed by id). Its registered fields (BoneCount,
+// AniState, shifts, aniName, playing, updateMode, speed, hitPos, binds, def, data) come from the
+// type registry.
 #include <memory>
 #include <string>
 
@@ -26,18 +28,6 @@ void OpenBakedAnimator(engine::lua::LuaState& state) {
       .Method("Entry", [](IController& c) { return c.Entry(); })
       .Method("Clear", [](IController& c) { c.Clear(); });
   state.Class<BakedAnimator, engine::Behaviour>("morvane.Animation.BakedAnimator")
-      .Property("BoneCount", &BakedAnimator::BoneCount)
-      .Property("AniState", &BakedAnimator::AniState)
-      .Property("aniName", &BakedAnimator::aniName)
-      .Property("playing", &BakedAnimator::playing)
-      .Property(
-          "updateMode", [](BakedAnimator& a) { return static_cast<int>(a.updateMode); },
-          [](BakedAnimator& a, int m) { a.updateMode = static_cast<engine::AnimatorUpdateMode>(m); })
-      .Property("speed", &BakedAnimator::speed)
-      .Property("binds", &BakedAnimator::binds)
-      .Property(
-          "def", [](BakedAnimator& a) { return a.def.get(); },
-          [](BakedAnimator& a, engine::TextAsset* t) { a.def = engine::Handle<engine::TextAsset>(t); })
       .Property("controller", &BakedAnimator::controller)
       .Method("Play", [](BakedAnimator& a, const std::string& n) { return a.Play(n); })
       .Method("AddClip", [](BakedAnimator& a, engine::TextAsset* clip) { return a.AddClip(clip); })

@@ -41,7 +41,9 @@ TEST(BakedAnimatorLua, ScriptsPlayClipsAndHearTheirEnd) {
     played = anim:Play("wave")
     missing = anim:ExistClip("run")
     anim.speed = 2
+    bones = #anim.shifts
   )");
+  EXPECT_EQ(state.Globals().Get<int>("bones"), 1);
   EXPECT_EQ(state.Globals().Get<std::string>("info"), "wave:3:true:false");
   EXPECT_TRUE(state.Globals().Get<bool>("played"));
   EXPECT_FALSE(state.Globals().Get<bool>("missing"));
