@@ -12,7 +12,7 @@ void OpenScriptBindings(engine::lua::LuaState& state) {
   engine::lua::OpenEngineTypes(state);
   morvane::Framework::OpenFramework(state);
   OpenAssets(state);
-  OpenResources(state);
+  morvane::Resources::OpenResources(state);
   ZRender::OpenWorld(state);
   Game::OpenToolkitLists(state);
   morvane::Framework::OpenFrameManager(state);

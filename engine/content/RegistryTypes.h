@@ -31,6 +31,9 @@ struct FieldCodec<Handle<T>> {
     if (!j.is_object() || !j.contains("$id") || !j["$id"].is_number_integer())
       throw JsonValueError(std::string("expected an object reference, got ") + j.type_name());
     Object* obj = Object::FindByInstanceID(static_cast<int>(JsonToInteger(j["$id"], INT32_MIN, INT32_MAX)));
+    // A transform field refers to its object: a game object reference gives its transform.
+    if constexpr (std::is_same_v<T, Transform>)
+      if (auto* go = dynamic_cast<GameObject*>(obj)) return Handle<T>(go->transform());
     return Handle<T>(dynamic_cast<T*>(obj));
   }
 };

@@ -12,7 +12,7 @@ bool AniController::Initial(BakedControllerData* dat) {
   clips.clear();
   std::string why;
   if (!pose.Set(dat, why)) {
-    engine::Log::Error("curve animation controller" + (animator ? " of '" + animator->name() + "'" : std::string()) +
+    engine::Log::Error("curve animation controller" + (animator ? " of '" + animator->objectName() + "'" : std::string()) +
                        " stays inert: " + why);
     currentState = -1;
     return false;

@@ -10,7 +10,7 @@ bool AniRController::Initial(BakedControllerData* dat) {
   raw = engine::Handle<BakedControllerData>(dat);
   std::string why;
   if (!pose.Set(dat, why)) {
-    engine::Log::Error("curve animation controller" + (animator ? " of '" + animator->name() + "'" : std::string()) +
+    engine::Log::Error("curve animation controller" + (animator ? " of '" + animator->objectName() + "'" : std::string()) +
                        " stays inert: " + why);
     return false;
   }

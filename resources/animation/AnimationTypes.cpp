@@ -60,6 +60,19 @@ morvane::Animation::BindingMap FieldCodec<morvane::Animation::BindingMap>::FromJ
   return m;
 }
 
+json FieldCodec<morvane::Animation::ClipInfo>::ToJson(const morvane::Animation::ClipInfo& c) {
+  return json{{"clip", FieldCodec<Handle<TextAsset>>::ToJson(c.clip)}, {"bones", c.bones}};
+}
+
+morvane::Animation::ClipInfo FieldCodec<morvane::Animation::ClipInfo>::FromJson(const json& j) {
+  if (!j.is_object()) throw JsonValueError("expected a clip entry");
+  morvane::Animation::ClipInfo c;
+  if (auto it = j.find("clip"); it != j.end()) c.clip = FieldCodec<Handle<TextAsset>>::FromJson(*it);
+  if (auto it = j.find("bones"); it != j.end() && !it->is_null())
+    c.bones = FieldCodec<std::vector<std::string>>::FromJson(*it);
+  return c;
+}
+
 }  // namespace engine
 
 namespace morvane::Animation {
@@ -81,6 +94,12 @@ void RegisterAnimationTypes() {
   }
   if (!TypeRegistry::Find("ClipBindingData"))
     TypeBuilder<ClipBindingData, engine::DataAsset>("ClipBindingData", "DataAsset").Field("maps", &ClipBindingData::maps);
+  if (!TypeRegistry::Find("ClipBoneData")) {
+    TypeBuilder<ClipBoneData, engine::DataAsset>("ClipBoneData", "DataAsset")
+        .Field("clips", &ClipBoneData::clips)
+        .Field("IsBaked", &ClipBoneData::IsBaked)
+        .Field("IsLocal", &ClipBoneData::IsLocal);
+  }
   if (!TypeRegistry::Find("BakedAnimator")) {
     TypeBuilder<BakedAnimator, engine::Behaviour>("BakedAnimator", "Behaviour")
         .Field("BoneCount", &BakedAnimator::BoneCount)
@@ -115,6 +134,7 @@ void RegisterAnimationTypes() {
     engine::content::RegisterRegistryAsset<BakedControllerData>("BakedControllerData");
   if (!ContentTypes::Find("ClipBindingData"))
     engine::content::RegisterRegistryAsset<ClipBindingData>("ClipBindingData");
+  if (!ContentTypes::Find("ClipBoneData")) engine::content::RegisterRegistryAsset<ClipBoneData>("ClipBoneData");
   if (!ContentTypes::Find("BakedAnimator")) engine::content::RegisterRegistryComponent<BakedAnimator>("BakedAnimator");
   if (!ContentTypes::Find("SkinRender")) engine::content::RegisterRegistryComponent<SkinRender>("SkinRender");
 }

@@ -33,6 +33,14 @@ struct FieldCodec<morvane::Animation::BindingMap> {
   static morvane::Animation::BindingMap FromJson(const nlohmann::json& j);
 };
 
+// {"clip": reference, "bones": [names]}
+template <>
+struct FieldCodec<morvane::Animation::ClipInfo> {
+  static std::string Name() { return "morvane.Animation.ClipInfo"; }
+  static nlohmann::json ToJson(const morvane::Animation::ClipInfo& c);
+  static morvane::Animation::ClipInfo FromJson(const nlohmann::json& j);
+};
+
 }  // namespace engine
 
 namespace morvane::Animation {

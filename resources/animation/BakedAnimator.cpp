@@ -79,9 +79,11 @@ void BakedAnimator::Create() {
     for (SkinRender* r : gameObject()->GetComponentsInChildren<SkinRender>(true)) r->animator = this;
 }
 
+std::string BakedAnimator::objectName() const { return gameObject() ? gameObject()->name() : name(); }
+
 void BakedAnimator::FirstFrame() {
   if (BoneCount < 0 || (!shifts.empty() && shifts.size() < static_cast<std::size_t>(BoneCount))) {
-    engine::Log::Error("animator '" + name() + "': a pose of " + std::to_string(shifts.size()) +
+    engine::Log::Error("animator '" + objectName() + "': a pose of " + std::to_string(shifts.size()) +
                        " bones cannot hold BoneCount " + std::to_string(BoneCount));
     refused_ = true;
     playing = false;

@@ -60,6 +60,8 @@ class BakedAnimator : public engine::Behaviour {
   void Update() override { Step(); }
 
   static void RegisterType();
+  // The name of the animator's object (what logs name it by).
+  std::string objectName() const;
 
  private:
   bool refused_ = false;

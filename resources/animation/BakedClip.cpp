@@ -1,6 +1,7 @@
 #include "resources/animation/BakedClip.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "resources/animation/ClipMath.h"
@@ -39,23 +40,33 @@ float Keyed(int n, int32_t cf, FrameAt frameAt, ValueAt valueAt) {
   return va + u * (valueAt(mid) - va);
 }
 
+// A keyed block is checked once as a whole; its keys are then read straight from it.
+template <class T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
 float Form3(std::span<const uint8_t> block, int32_t cf) {
   const int n = ReadAt<uint8_t>(block, 0);
   if (n == 0) throw ClipRangeError("keyed channel without keys");
-  auto entry = [&](int i) { return ReadAt<uint32_t>(block, 1 + 4 * static_cast<std::size_t>(i)); };
+  if (!FitsIn(block.size(), 0, 1 + 4ull * static_cast<unsigned>(n))) throw ClipRangeError("keyed channel cut short");
+  const uint8_t* keys = block.data() + 1;
   return Keyed(
-      n, cf, [&](int i) { return static_cast<int32_t>(entry(i) >> 24); },
-      [&](int i) { return static_cast<float>(entry(i) & 0xFFFFFF); });
+      n, cf, [&](int i) { return static_cast<int32_t>(Load<uint32_t>(keys + 4 * i) >> 24); },
+      [&](int i) { return static_cast<float>(Load<uint32_t>(keys + 4 * i) & 0xFFFFFF); });
 }
 
 float Form4(std::span<const uint8_t> block, int32_t cf) {
   const int n = ReadAt<uint8_t>(block, 0);
   if (n == 0) throw ClipRangeError("keyed channel without keys");
+  if (!FitsIn(block.size(), 0, 1 + 3ull * static_cast<unsigned>(n))) throw ClipRangeError("keyed channel cut short");
+  const uint8_t* frames = block.data() + 1;
+  const uint8_t* values = frames + n;
   return Keyed(
-      n, cf, [&](int i) { return static_cast<int32_t>(ReadAt<uint8_t>(block, 1 + static_cast<std::size_t>(i))); },
-      [&](int i) {
-        return static_cast<float>(ReadAt<uint16_t>(block, 1 + static_cast<std::size_t>(n) + 2 * static_cast<std::size_t>(i)));
-      });
+      n, cf, [&](int i) { return static_cast<int32_t>(frames[i]); },
+      [&](int i) { return static_cast<float>(Load<uint16_t>(values + 2 * i)); });
 }
 
 // The bytes a channel reads, checked against the part; false when they do not fit.
@@ -105,9 +116,13 @@ bool ClipPartJob::Execute(std::span<const uint8_t> part) {
   const std::size_t n = std::min<std::size_t>(boneCount, entities.size());
   const float t = std::clamp(weight, 0.0f, 1.0f);
   for (std::size_t i = 0; i < n; ++i) {
+    // The bone's ten channel records, checked as one block.
+    const std::size_t at = kPartHeader + i * kBoneChannels * sizeof(VData);
+    if (!FitsIn(part.size(), at, kBoneChannels * sizeof(VData))) throw ClipRangeError("channel table cut short");
+    VData v[kBoneChannels];
+    std::memcpy(v, part.data() + at, sizeof(v));
     float c[kBoneChannels];
-    for (std::size_t k = 0; k < kBoneChannels; ++k)
-      c[k] = Channel(part, ReadAt<VData>(part, kPartHeader + (i * kBoneChannels + k) * sizeof(VData)));
+    for (std::size_t k = 0; k < kBoneChannels; ++k) c[k] = Channel(part, v[k]);
     Shift& s = entities[i];
     const Vector3 pos(c[0], c[1], c[2]);
     const Vector3 scale(c[3], c[4], c[5]);

@@ -35,8 +35,8 @@ void SkinRender::Start() {
 }
 
 void SkinRender::Write() {
-  BakedAnimator* animator_ = animator.get();
-  const auto& shifts = animator_->shifts;
+  BakedAnimator* anim = animator.get();
+  const auto& shifts = anim->shifts;
   const std::size_t n = map.size();
   BoneBuffer* bones = BoneBuffer::Instance();
   if (!useBps) {
@@ -49,12 +49,12 @@ void SkinRender::Write() {
       }
       buf[i] = shifts[static_cast<std::size_t>(b)];
     }
-    if (failed) engine::Log::Error(animator_->name());
+    if (failed) engine::Log::Error(anim->objectName());
     point = bones->WriteShift2(buf);
     return;
   }
   if (shifts.empty()) {
-    if (!loggedNoPose_) engine::Log::Error(animator_->name() + ": no bone pose to skin with");
+    if (!loggedNoPose_) engine::Log::Error(anim->objectName() + ": no bone pose to skin with");
     loggedNoPose_ = true;
     point = -1;
     return;
@@ -70,7 +70,7 @@ void SkinRender::Write() {
       }
       buf2[i] = shifts[static_cast<std::size_t>(b)].GetMatrix() * bpsM[i];
     }
-    if (failed) engine::Log::Error(animator_->name());
+    if (failed) engine::Log::Error(anim->objectName());
     point = bones->WriteMatrix2(buf2);
     return;
   }
@@ -84,7 +84,7 @@ void SkinRender::Write() {
     buf[i] = shifts[static_cast<std::size_t>(b)];
     buf[i].Mul(bpsS[i]);
   }
-  if (failed) engine::Log::Error(animator_->name());
+  if (failed) engine::Log::Error(anim->objectName());
   point = bones->WriteShift2(buf);
 }
 

@@ -81,11 +81,16 @@ std::size_t BundleWriter::AddAudioClip(std::string assetName, std::span<const ui
   return index;
 }
 
+namespace {
+// An asset's object name as the engine gives it: the file name without folders and extension.
+std::string StemOf(const std::string& assetName) { return std::filesystem::path(assetName).stem().string(); }
+}  // namespace
+
 std::size_t BundleWriter::AddMesh(std::string assetName, std::span<const float> xyz, int subMeshCount) {
   std::vector<uint8_t> bytes(xyz.size_bytes());
   if (!bytes.empty()) std::memcpy(bytes.data(), xyz.data(), bytes.size());
   Json f = {{"vertices", AddBlob(bytes)}, {"subMeshCount", subMeshCount}};
-  const std::size_t i = AddObject("Mesh", assetName, std::move(f));
+  const std::size_t i = AddObject("Mesh", StemOf(assetName), std::move(f));
   AddAsset(std::move(assetName), i);
   return i;
 }
@@ -93,7 +98,7 @@ std::size_t BundleWriter::AddMesh(std::string assetName, std::span<const float> 
 std::size_t BundleWriter::AddMaterial(std::string assetName, Json shader, Json fields) {
   if (!fields.is_object()) fields = Json::object();
   fields["shader"] = std::move(shader);
-  const std::size_t i = AddObject("Material", assetName, std::move(fields));
+  const std::size_t i = AddObject("Material", StemOf(assetName), std::move(fields));
   AddAsset(std::move(assetName), i);
   return i;
 }

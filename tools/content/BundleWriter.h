@@ -48,7 +48,8 @@ class BundleWriter {
   // A sound clip from a WAV file.
   std::size_t AddAudioClip(std::string assetName, std::span<const uint8_t> wav);
   std::size_t AddFont(std::string assetName, std::vector<std::string> fontNames, std::span<const uint8_t> data = {});
-  // A mesh from x y z triples (its bounds follow from them).
+  // A mesh from x y z triples (its bounds follow from them). Meshes and materials are named
+  // after the asset's file name without its extension ("assets/role/body.mesh" -> "body").
   std::size_t AddMesh(std::string assetName, std::span<const float> xyz, int subMeshCount = 1);
   // A material of the shader record `shader` (a Ref or ExternalRef); `fields` adds any other
   // field of the material record ("floats", "colors", "textures", "renderQueue", ...).

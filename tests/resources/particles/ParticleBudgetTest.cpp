@@ -183,7 +183,7 @@ TEST_F(ParticleBudgetTest, ScriptsReachTheController) {
   engine::Player::Frame();
   const float before = SystemOf(c)->time();
   engine::lua::LuaState lua;
-  OpenResources(lua);
+  morvane::Resources::OpenResources(lua);
   lua.SetGlobal("c", c);
   lua.Run(
       "c:SetPriority(1)\n"
