@@ -2,13 +2,17 @@
 
 #include <utility>
 
+#include "assets/loaders/SceneAssets.h"
 #include "assets/steps/AssetsAction.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaClient.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
+#include "framework/settings/LocalSetting.h"
 #include "startup/FrameManager.h"
 #include "startup/lua/LuaFileLoader.h"
 
@@ -43,6 +47,7 @@ void ZFRuntime::Awake() {
     engine::Object::Destroy(gameObject());
     return;
   }
+  MacroDefinition::TypeInit();
   auto& hooks = Hooks();
   Invoke(hooks.packManagerInitial);
   Invoke(hooks.sceneMeshInitial, SceneMeshSlots);
@@ -58,7 +63,10 @@ void ZFRuntime::Start() {
   Invoke(hooks.sceneManagerReg);
   Invoke(hooks.addRenderModule);
   morvane::Framework::ZFBase::AddModule<morvane::Framework::FrameManager>();
-  if (MacroDefinition::AllowMultiThread) Invoke(hooks.addHttpManager);
+  if (MacroDefinition::AllowMultiThread) {
+    using morvane::Framework::Http::HttpManager;
+    morvane::Framework::ZFBase::AddModule<HttpManager>()->SetBaseAddress(LocalSetting::bundleUrl);
+  }
   engine::SceneManager::AddActiveSceneChanged(
       [](const engine::Scene&, const engine::Scene&) { OnEngineSceneChanged(); });
   Invoke(hooks.setFrameworkSceneChanged, std::function<void()>(&ZFRuntime::OnFrameworkSceneChanged));
@@ -81,7 +89,7 @@ void ZFRuntime::LateUpdate() {
 
 void ZFRuntime::OnDestroy() {
   if (!IsInstance()) return;
-  Invoke(Hooks().releaseHttpManager);
+  morvane::Framework::ZFBase::ReleaseModule<morvane::Framework::Http::HttpManager>();
 }
 
 void ZFRuntime::OnApplicationQuit() {
@@ -93,18 +101,17 @@ void ZFRuntime::OnEngineSceneChanged() {
   auto& hooks = Hooks();
   Invoke(hooks.raiseCacheId);
   Invoke(hooks.packManagerClear, 2);
-  Invoke(hooks.unloadSceneCache, 3);
+  SceneAssets::UnloadCache(3);
 }
 
 void ZFRuntime::OnFrameworkSceneChanged() {
   auto& hooks = Hooks();
-  Invoke(hooks.levelWasLoaded, 0);
+  if (auto* client = engine::lua::LuaClient::Instance()) client->OnLevelLoaded(0);
   Invoke(hooks.raiseCacheId);
   Invoke(hooks.packManagerClear, 1);
 }
 
 void ZFRuntime::StartDebug() {
-  const bool channel = Hooks().isChannel && Hooks().isChannel();
-  if (!setting.OpenDebug || channel) return;
+  if (!setting.OpenDebug || LocalSetting::IsChannel) return;
   Invoke(Hooks().addDebugRuntime, gameObject(), setting);
 }

@@ -12,9 +12,10 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the pack caches, the scene manager, the render
-// and download modules, the per-scene asset caches, the script runtime and the debug console.
-// Each entry is installed by its owner; an empty entry is skipped.
+// The runtime's calls into the parts that this build does not hold yet: the pack caches, the
+// framework scene manager, the render module and the debug console. Each entry is installed by
+// its owner; an empty entry is skipped. The parts that exist (the download module, the per-scene
+// asset caches, the script client, the settings) are called directly.
 struct ZFRuntimeHooks {
   // Pack caches.
   std::function<void()> packManagerInitial;                 // PackManager.Initial()
@@ -22,8 +23,6 @@ struct ZFRuntimeHooks {
   std::function<void(int32_t slots)> texPackInitial;        // TexPack.Initial(slots)
   std::function<void()> raiseCacheId;                       // PackManager.CacheID += 1
   std::function<void(int32_t generations)> packManagerClear;  // PackManager.Clear(generations)
-  // Per-scene asset caches.
-  std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
   // Framework scene manager.
   std::function<void()> sceneManagerReg;         // ZSceneMgr.Reg()
   std::function<void()> sceneManagerUpdate;      // ZSceneMgr.Update()
@@ -31,13 +30,7 @@ struct ZFRuntimeHooks {
   // Stores the handler as ZSceneMgr.activeSceneChanged (old and new scene are not used).
   std::function<void(std::function<void()> handler)> setFrameworkSceneChanged;
   // Framework modules.
-  std::function<void()> addRenderModule;     // ZFBase::AddModule<ZRenderModule>()
-  std::function<void()> addHttpManager;      // ZFBase::AddModule<HttpManager>(), BaseAddress = LocalSetting.bundleUrl
-  std::function<void()> releaseHttpManager;  // ZFBase::ReleaseModule<HttpManager>()
-  // Script runtime: the client component is told that a level was loaded.
-  std::function<void(int32_t level)> levelWasLoaded;
-  // Settings and the debug console.
-  std::function<bool()> isChannel;  // LocalSetting.IsChannel
+  std::function<void()> addRenderModule;  // ZFBase::AddModule<ZRenderModule>()
   // Adds a DebugRuntime behaviour to the object and gives it the setting.
   std::function<void(engine::GameObject* host, const DebugSetting& setting)> addDebugRuntime;
 };

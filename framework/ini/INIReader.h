@@ -103,8 +103,9 @@ class INIReader {
   INISection& FindOrCreateSection(std::string_view sec);
   bool RemoveSection(std::string_view name);
 
-  // The table as text: sections in order, plain keys then sub-group keys, values as they are.
-  // Keys with empty values are left out; no line feed after the last entry.
+  // The table as text: sections in order, plain keys then sub-group keys; a line break inside a
+  // value is written as a continuation line, so the text reads back as the same values. Keys
+  // with empty values are left out; no line feed after the last entry.
   std::string GetString() const;
   // GetString() as UTF-8 without byte-order mark, written to a temporary file and renamed over
   // the target. Raises std::runtime_error when the file cannot be written.

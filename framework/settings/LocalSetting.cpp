@@ -9,6 +9,7 @@
 #include "framework/data/NumberText.h"
 #include "framework/device/JavaTool.h"
 #include "framework/io/FileEx.h"
+#include "framework/strings/Utf8.h"
 
 namespace fs = std::filesystem;
 using morvane::Framework::INIReader;
@@ -36,6 +37,7 @@ void LocalSetting::TypeInit() {
   if (persistentDataPath.empty()) persistentDataPath = engine::Application::PersistentDataPath();
   if (streamPath.empty()) streamPath = engine::Application::StreamingAssetsPath();
   IsEditor = engine::Application::IsEditor();
+  MacroDefinition::TypeInit();
 }
 
 void LocalSetting::InitialEnv() {
@@ -123,13 +125,14 @@ std::optional<std::string> LocalSetting::GetUrl(std::string_view name) {
   return GetString(NetScetion, name);
 }
 
-const char* LocalSetting::Refusal(std::string_view block, std::string_view name, std::string_view value) {
-  if (HasAny(block, "\r\n[]")) return "the section name holds a line break or a bracket";
-  std::string_view key = morvane::Data::TrimSpace(name);
+const char* LocalSetting::Refusal(std::string_view block, std::string_view name) {
+  if (HasAny(block, "\r\n]")) return "the section name holds a line break or \"]\"";
+  std::string_view key = morvane::Framework::TrimUnicodeSpace(name);
   if (key.empty()) return "the key is empty";
-  if (HasAny(key, "\r\n=[]\\")) return "the key holds a line break, \"=\", a bracket or a backslash";
+  if (HasAny(key, "\r\n=\\")) return "the key holds a line break, \"=\" or a backslash";
   if (key.front() == '#') return "the key would read back as a comment";
-  if (HasAny(value, "\r\n")) return "the value holds a line break";
+  if (key.front() == '[') return "the key would read back as a section";
+  // Values may hold anything: line breaks are written as continuation lines.
   return nullptr;
 }
 
@@ -140,7 +143,7 @@ void LocalSetting::WriteUserFile() {
 }
 
 bool LocalSetting::SetString(std::string_view block, std::string_view name, std::string_view value) {
-  if (const char* why = Refusal(block, name, value)) {
+  if (const char* why = Refusal(block, name)) {
     engine::Log::Error("LocalSetting.SetString refused [" + std::string(block.substr(0, 64)) + "] " +
                        std::string(name.substr(0, 64)) + ": " + why);
     return false;

@@ -7,18 +7,25 @@
 #include <vector>
 
 #include "assets/steps/AssetsAction.h"
+#include "assets/loaders/SceneAssets.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaClient.h"
+#include "engine/lua/LuaState.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
+#include "framework/settings/LocalSetting.h"
 #include "startup/ZFRuntime.h"
 #include "startup/lua/LuaFileLoader.h"
 
 using morvane::Framework::ZFBase;
+using morvane::Framework::Http::HttpManager;
 using morvane::Utils::MissionTask;
 
 namespace {
@@ -41,9 +48,6 @@ class SpyModule : public ZFBase {
   void LateUpdate() override { Note("module.LateUpdate"); }
 };
 
-// Stands for the download module in the module host.
-class SpyDownloads : public ZFBase {};
-
 class SpyStep : public AssetsAction {
  public:
   void Update() override { Note("step.Update"); }
@@ -60,7 +64,6 @@ class FrameworkRuntime : public ::testing::Test {
     h.texPackInitial = [](int32_t slots) { Note("texPack.Initial " + std::to_string(slots)); };
     h.raiseCacheId = [] { Note("CacheID+1"); };
     h.packManagerClear = [](int32_t n) { Note("packs.Clear " + std::to_string(n)); };
-    h.unloadSceneCache = [](int32_t n) { Note("sceneAssets.UnloadCache " + std::to_string(n)); };
     h.sceneManagerReg = [] { Note("scene.Reg"); };
     h.sceneManagerUpdate = [] { Note("scene.Update"); };
     h.sceneManagerLateUpdate = [] { Note("scene.LateUpdate"); };
@@ -71,22 +74,12 @@ class FrameworkRuntime : public ::testing::Test {
     h.addRenderModule = [] {
       Note(ZFBase::GetModuleByName("FrameManager") ? "FrameManager before ZRenderModule" : "add.ZRenderModule");
     };
-    // The frame-statistics module comes between the render and the download module.
-    h.addHttpManager = [] {
-      if (ZFBase::GetModuleByName("FrameManager")) Note("add.FrameManager");
-      Note("add.HttpManager");
-      ZFBase::AddModule<SpyDownloads>();
-    };
-    h.releaseHttpManager = [] {
-      if (ZFBase::ReleaseModule<SpyDownloads>()) Note("release.HttpManager");
-    };
-    h.levelWasLoaded = [](int32_t level) { Note("lua.OnLevelWasLoaded " + std::to_string(level)); };
-    h.isChannel = [this] { return channel; };
     h.addDebugRuntime = [](engine::GameObject* host, const DebugSetting& s) {
       Note("add.DebugRuntime " + host->name() + " " + s.ServerIP);
     };
   }
   void TearDown() override {
+    ZFBase::DisposeAll();  // joins the download module's workers
     ResetAll();
     engine::Time::SetFixedFrameStep(0);
   }
@@ -98,6 +91,10 @@ class FrameworkRuntime : public ::testing::Test {
     ZFRuntime::ResetForTests();
     LuaFileLoader::ResetForTests();
     MacroDefinition::Reset();
+    LocalSetting::Reset();
+    SceneAssets::Reset();
+    engine::lua::LuaClient::Reset();
+    engine::Application::Reset();
     engine::Log::Reset();
     Journal().clear();
   }
@@ -107,7 +104,6 @@ class FrameworkRuntime : public ::testing::Test {
   }
 
   std::function<void()> frameworkSceneChanged;
-  bool channel = false;
 };
 
 using Lines = std::vector<std::string>;
@@ -125,8 +121,7 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
 
   engine::Player::Frame();
   EXPECT_TRUE(LuaFileLoader::UsePersistentFile);
-  EXPECT_EQ(Take(), (Lines{"scene.Reg", "add.ZRenderModule", "add.FrameManager",
-                           "add.HttpManager", "scene.activeSceneChanged",
+  EXPECT_EQ(Take(), (Lines{"scene.Reg", "add.ZRenderModule", "scene.activeSceneChanged",
                            // the frame
                            "scene.Update", "module.Update", "step.Update", "wait.Poll",
                            // after the frame's updates
@@ -134,6 +129,7 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   engine::Player::Frame();
   EXPECT_EQ(Take(), (Lines{"scene.Update", "module.Update", "step.Update", "wait.Poll", "scene.LateUpdate",
                            "module.LateUpdate"}));
+  EXPECT_TRUE(ZFBase::GetModuleByName("FrameManager"));
 }
 
 TEST_F(FrameworkRuntime, ModulesSeeTheUnscaledFrameTime) {
@@ -163,16 +159,21 @@ TEST_F(FrameworkRuntime, TheDownloadModuleComesAndGoesWithMultiThreading) {
     SCOPED_TRACE(multi);
     ResetAll();
     SetUp();
+    LocalSetting::bundleUrl = "http://127.0.0.1:9/cdn/assetsbundle/";
     MacroDefinition::AllowMultiThread = multi;
     ZFRuntime* runtime = CreateRuntime();
     engine::Player::Frame();
-    auto started = Take();
-    EXPECT_EQ(std::count(started.begin(), started.end(), "add.HttpManager"), multi ? 1 : 0);
-    EXPECT_EQ(ZFBase::GetModule<SpyDownloads>() != nullptr, multi);
+    // No host has to install anything: the runtime adds the real download module itself.
+    auto http = ZFBase::GetModule<HttpManager>();
+    ASSERT_EQ(http != nullptr, multi);
+    if (multi) {
+      EXPECT_EQ(http->BaseUrl(), "http://127.0.0.1:9");
+      EXPECT_EQ(http->BasePath(), "/cdn/assetsbundle/");
+    }
     engine::Object::Destroy(runtime->gameObject());
     engine::Player::Frame();
-    auto ended = Take();
-    EXPECT_EQ(std::count(ended.begin(), ended.end(), "release.HttpManager"), multi ? 1 : 0);
+    EXPECT_FALSE(ZFBase::GetModule<HttpManager>());
+    EXPECT_EQ(HttpManager::Instance, nullptr);  // disposed, not only dropped
   }
 }
 
@@ -180,15 +181,25 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
   CreateRuntime();
   engine::Player::Frame();
   Take();
+  // Three per-scene caches in use: the engine's scene change unloads the oldest.
+  for (int k = 0; k < 3; ++k) SceneAssets::SetNewCache();
+  ASSERT_EQ(SceneAssets::point, 3);
 
   engine::SceneManager::LoadScene("town");
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate", "CacheID+1", "packs.Clear 2",
-                           "sceneAssets.UnloadCache 3"}));
+  EXPECT_EQ(Take(), (Lines{"scene.Update", "scene.LateUpdate", "CacheID+1", "packs.Clear 2"}));
+  EXPECT_EQ(SceneAssets::point, 2);
 
+  // The script client hears of the framework's scene switch before the caches are purged.
+  engine::Log::Reset();
+  auto* client = engine::GameObject::Create("lua")->AddComponent<engine::lua::LuaClient>();
+  ASSERT_TRUE(client->luaState()->DoString(R"(
+    function OnLevelWasLoaded(level) print("level " .. level) end
+  )"));
   ASSERT_TRUE(frameworkSceneChanged);
   frameworkSceneChanged();
-  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0", "CacheID+1", "packs.Clear 1"}));
+  EXPECT_TRUE(engine::Log::Contains("level 0"));
+  EXPECT_EQ(Take(), (Lines{"CacheID+1", "packs.Clear 1"}));
 }
 
 TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuilds) {
@@ -204,7 +215,7 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     ZFRuntime* runtime = CreateRuntime();
     runtime->setting.OpenDebug = c.openDebug;
     runtime->setting.ServerIP = "10.0.0.5";
-    channel = c.channel;
+    LocalSetting::IsChannel = c.channel;
     Take();
     runtime->StartDebug();
     runtime->StartDebug();  // nothing guards a second call
