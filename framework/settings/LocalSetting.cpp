@@ -125,14 +125,17 @@ std::optional<std::string> LocalSetting::GetUrl(std::string_view name) {
   return GetString(NetScetion, name);
 }
 
-const char* LocalSetting::Refusal(std::string_view block, std::string_view name) {
+const char* LocalSetting::Refusal(std::string_view block, std::string_view name, std::string_view value) {
   if (HasAny(block, "\r\n]")) return "the section name holds a line break or \"]\"";
   std::string_view key = morvane::Framework::TrimUnicodeSpace(name);
   if (key.empty()) return "the key is empty";
   if (HasAny(key, "\r\n=\\")) return "the key holds a line break, \"=\" or a backslash";
   if (key.front() == '#') return "the key would read back as a comment";
   if (key.front() == '[') return "the key would read back as a section";
-  // Values may hold anything: line breaks are written as continuation lines.
+  // Line breaks in a value are written as continuation lines, whose reading drops every
+  // backslash-n of the value: a value holding both would not read back.
+  if (HasAny(value, "\n") && value.find("\\n") != value.npos)
+    return "the value holds a line break and a backslash-n, which would not read back";
   return nullptr;
 }
 
@@ -143,7 +146,7 @@ void LocalSetting::WriteUserFile() {
 }
 
 bool LocalSetting::SetString(std::string_view block, std::string_view name, std::string_view value) {
-  if (const char* why = Refusal(block, name)) {
+  if (const char* why = Refusal(block, name, value)) {
     engine::Log::Error("LocalSetting.SetString refused [" + std::string(block.substr(0, 64)) + "] " +
                        std::string(name.substr(0, 64)) + ": " + why);
     return false;

@@ -75,7 +75,7 @@ class LocalSetting {
   // The built-in defaults (an empty table when the file was missing), null before loading.
   static const INIReader* Defaults() { return defini.get(); }
   // Why SetString would refuse these, or null when it would store them.
-  static const char* Refusal(std::string_view block, std::string_view name);
+  static const char* Refusal(std::string_view block, std::string_view name, std::string_view value);
 
   // Tests: every field back to its first value.
   static void Reset();

@@ -132,6 +132,18 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   EXPECT_TRUE(ZFBase::GetModuleByName("FrameManager"));
 }
 
+TEST_F(FrameworkRuntime, TheEditorFlagIsTakenFromTheEngineAtStartUp) {
+  // The host sets the engine's flag after the process started; the switch still holds its
+  // static default then.
+  engine::Application::State().isEditor = true;
+  MacroDefinition::IsEditor = false;
+  CreateRuntime();
+  EXPECT_TRUE(MacroDefinition::IsEditor);
+  MacroDefinition::IsEditor = false;  // a script's write stands: later start-up calls keep it
+  MacroDefinition::TypeInit();
+  EXPECT_FALSE(MacroDefinition::IsEditor);
+}
+
 TEST_F(FrameworkRuntime, ModulesSeeTheUnscaledFrameTime) {
   CreateRuntime();
   auto module = ZFBase::AddModule<SpyModule>();

@@ -154,7 +154,7 @@ TEST_F(LocalSettingTest, SetStringRefusesWhatWouldBreakTheFile) {
   for (auto c : {Case{"game", "a\nb", "v"}, Case{"game", "a\rb", "v"}, Case{"game", "a=b", "v"},
                  Case{"game", "[x]", "v"}, Case{"game", " [x", "v"}, Case{"game", "grp\\k", "v"},
                  Case{"game", "#note", "v"}, Case{"game", "  ", "v"}, Case{"ga]me", "k", "v"},
-                 Case{"x\n[Option]", "k", "v"}, Case{"x\ry", "k", "v"}}) {
+                 Case{"x\n[Option]", "k", "v"}, Case{"x\ry", "k", "v"}, Case{"game", "k", "C:\\new\nline"}}) {
     engine::Log::Clear();
     EXPECT_FALSE(LocalSetting::SetString(c.block, c.key, c.value)) << c.block << " " << c.key;
     EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u) << c.key;
