@@ -123,7 +123,9 @@ void LoadText(const std::string& text) {
   auto& list = AssetsVersionControl::NetVersion;
   const std::string kept = KeepContained(text, L().sectionOrder);
   try {
-    list->LoadData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
+    // The text form: the byte form would drop a second byte-order mark and so read a first
+    // line that the filter above did not see as a section.
+    list->LoadData(kept);
   } catch (const std::exception& e) {
     // The lines before the fault stay loaded.
     engine::Log::Error(std::string("net assets list: ") + e.what());

@@ -133,8 +133,10 @@ TEST_F(AssetsVersionControlTest, HandWrittenListsReadAsTheirLinesSay) {
       {"CRLF", "[role]\r\nhero=hero_1,10\r\n[combine]\r\nrole=pack_1\r\n"},
       {"BOM and CRLF", "\xEF\xBB\xBF[role]\r\nhero=hero_1,10\r\n[combine]\r\nrole=pack_1"},
   };
+  std::string c_last;
   for (const auto& c : lists) {
     SCOPED_TRACE(c.name);
+    c_last = c.text;
     AVC::Reset();
     engine::Log::Clear();
     Load(c.text);
@@ -146,6 +148,13 @@ TEST_F(AssetsVersionControlTest, HandWrittenListsReadAsTheirLinesSay) {
     AVC::LoadNetVersion(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()));
     EXPECT_EQ(AVC::GetAssetsSize("role/hero"), 10);
   }
+
+  // A second mark stays text: the line it starts is no section, and nothing behind it escapes.
+  dir_.Write("twice.txt", "\xEF\xBB\xBF\xEF\xBB\xBF[../up]\nk=../../y,1\n");
+  AVC::LoadNetVersion((dir_ / "twice.txt").string());
+  EXPECT_FALSE(AVC::ExsitsAsset("../up/k"));
+  EXPECT_EQ(AVC::GetRealName("../up/k"), "");
+  Load(c_last);
 
   // A file holding only a byte-order mark is empty: the table stays as it was.
   dir_.Write("bom.txt", "\xEF\xBB\xBF");
