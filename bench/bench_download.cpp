@@ -268,6 +268,7 @@ void PrintSummary() {
   std::printf("\n%-6s %-15s %9s %9s %15s %15s %17s\n", "files", "client", "wall s", "cpu s", "wall / curl", "cpu / curl",
               "cpu / aria2c");
   for (const auto& w : kWorkloads) {
+    if (g_samples[w.name + "/morvane"].empty() && g_samples[w.name + "/curl"].empty()) continue;  // filtered out
     const Sample curl = Median(g_samples[w.name + "/curl"]);
     const Sample aria = Median(g_samples[w.name + "/aria2c"]);
     for (const char* client : {"morvane", "morvane-nosync", "curl", "aria2c"}) {
@@ -278,10 +279,12 @@ void PrintSummary() {
     }
   }
   std::printf("morvane puts every file on the device before renaming it; curl, aria2c and morvane-nosync do not.\n");
-  std::printf("\nspeed cap: %.0f MiB/s, one %zu MiB file: wall / allowed time %.3f (1.0 = exactly the cap)\n",
-              kCap / 1048576.0, kCapped.size / 1048576, Median(g_samples["cap/morvane"]).wall);
-  std::printf("Dispose with %d capped transfers under way: %.2f ms\n", kCapped.files,
-              Median(g_samples["dispose/morvane"]).wall * 1000);
+  if (!g_samples["cap/morvane"].empty())
+    std::printf("\nspeed cap: %.0f MiB/s, one %zu MiB file: wall / allowed time %.3f (1.0 = exactly the cap)\n",
+                kCap / 1048576.0, kCapped.size / 1048576, Median(g_samples["cap/morvane"]).wall);
+  if (!g_samples["dispose/morvane"].empty())
+    std::printf("Dispose with %d capped transfers under way: %.2f ms\n", kCapped.files,
+                Median(g_samples["dispose/morvane"]).wall * 1000);
 }
 
 // The server's process: serves `root` until the parent closes the pipe.
