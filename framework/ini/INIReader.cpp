@@ -253,7 +253,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }
 
 bool ParseBool(std::string_view text) {
-  const std::string_view t = Data::TrimSpace(text);
+  const std::string_view t = TrimUnicodeSpace(text);
   auto same = [&](std::string_view word) {
     return t.size() == word.size() && std::equal(t.begin(), t.end(), word.begin(), [](char a, char b) {
              return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b;

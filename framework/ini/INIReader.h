@@ -21,6 +21,7 @@
 #include "framework/data/MathTypes.h"
 #include "framework/data/NumberText.h"
 #include "framework/ini/IniBinding.h"
+#include "framework/strings/Utf8.h"
 
 namespace morvane::Framework {
 
@@ -232,7 +233,7 @@ std::optional<E> ParseEnum(std::string_view text) {
   U acc = 0;
   const auto parts = Split(text, ',');
   for (std::string_view raw : parts) {
-    const std::string_view p = Data::TrimSpace(raw);
+    const std::string_view p = TrimUnicodeSpace(raw);
     if (p.empty()) return std::nullopt;
     bool found = false;
     for (const auto& [name, value] : IniEnumNames<E>::names) {
