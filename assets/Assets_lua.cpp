@@ -4,4 +4,5 @@ void OpenAssets(engine::lua::LuaState& state) {
   OpenAssetsAction(state);
   OpenAppVersion(state);
   OpenAssetsVersionControl(state);
+  OpenDownloadStep(state);
 }

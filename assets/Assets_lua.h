@@ -5,6 +5,7 @@
 #include "engine/lua/LuaState.h"
 
 void OpenAssetsAction(engine::lua::LuaState& state);  // steps/AssetsAction_lua.cpp
+void OpenDownloadStep(engine::lua::LuaState& state);  // steps/DownloadStep_lua.cpp
 void OpenAppVersion(engine::lua::LuaState& state);    // version/AppVersion_lua.cpp
 // AssetsVersionControl, AssetsInfo and AssetsManager: version/AssetsVersionControl_lua.cpp
 void OpenAssetsVersionControl(engine::lua::LuaState& state);

@@ -2,6 +2,8 @@
 // manager (8 slots, frames stepped back to back), and the same files with curl's parallel mode
 // and aria2c, each with 8 transfers at once, in the same run. Prints wall and CPU time of each
 // and the ratios. The server runs in a child process, so the CPU time is the client's alone.
+// Also times the speed cap (one capped file against the time the cap allows) and Dispose in the
+// middle of capped transfers, the figures the tests only bound loosely.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -43,6 +45,8 @@ struct Workload {
   std::size_t size;
 };
 const Workload kWorkloads[] = {{"small", 2000, 64 * 1024}, {"large", 16, 16 * 1024 * 1024}};
+const Workload kCapped{"capped", 4, 4 * 1024 * 1024};
+constexpr int32_t kCap = 8 * 1024 * 1024;  // bytes per second: half a second per capped file
 
 std::string g_baseUrl;
 fs::path g_outRoot;
@@ -191,6 +195,65 @@ void BM_Aria2(benchmark::State& state, const Workload& w) {
   }
 }
 
+// One capped file on one slot: the wall time from the request to the last byte against the time
+// the cap allows (size / cap). A ratio below 1 means the cap let the body through too fast.
+void BM_Cap(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) {
+    const fs::path out = FreshOut("capped");
+    ZFBase::ResetForTests();
+    auto manager = ZFBase::AddModule<HttpManager>();
+    manager->SetBaseAddress(g_baseUrl + "/" + kCapped.name + "/");
+    manager->SetMaxTask(1);
+    manager->SetMaxSpeed(kCap);
+    int done = 0, failed = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string name = FileName(i++ % kCapped.files);
+    auto d = manager->Download(out.string(), name, name, [&](IMission&) { ++done; }, static_cast<int>(kCapped.size));
+    d->MainThreadFailureCallback = [&](IMission&) { ++failed; };
+    while (done + failed == 0) {
+      ZFBase::UpdateAll(0.0f);
+      ZFBase::LateUpdateAll();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ZFBase::ReleaseModule<HttpManager>();
+    if (failed) {
+      state.SkipWithError("capped download failed");
+      break;
+    }
+    const double allowed = double(kCapped.size) / kCap;
+    state.SetIterationTime(wall);
+    state.counters["pace_vs_cap"] = wall / allowed;
+    g_samples["cap/morvane"].push_back({wall / allowed, 0});
+  }
+}
+
+// Dispose while four capped transfers are under way: the time ReleaseModule takes to cancel
+// them and join the workers.
+void BM_DisposeMidTransfer(benchmark::State& state) {
+  for (auto _ : state) {
+    const fs::path out = FreshOut("dispose");
+    ZFBase::ResetForTests();
+    auto manager = ZFBase::AddModule<HttpManager>();
+    manager->SetBaseAddress(g_baseUrl + "/" + kCapped.name + "/");
+    manager->SetMaxTask(kCapped.files);
+    manager->SetMaxSpeed(kCapped.files * 1024 * 1024);  // a megabyte a second each: seconds per file
+    for (int i = 0; i < kCapped.files; ++i)
+      manager->Download(out.string(), FileName(i), FileName(i), nullptr, static_cast<int>(kCapped.size));
+    while (manager->GetDownloadBytes() < kCapped.files * 64 * 1024) {
+      ZFBase::UpdateAll(0.0f);
+      ZFBase::LateUpdateAll();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    ZFBase::ReleaseModule<HttpManager>();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(wall);
+    g_samples["dispose/morvane"].push_back({wall, 0});
+  }
+}
+
 Sample Median(std::vector<Sample> runs) {
   Sample m;
   if (runs.empty()) return m;
@@ -205,6 +268,7 @@ void PrintSummary() {
   std::printf("\n%-6s %-15s %9s %9s %15s %15s %17s\n", "files", "client", "wall s", "cpu s", "wall / curl", "cpu / curl",
               "cpu / aria2c");
   for (const auto& w : kWorkloads) {
+    if (g_samples[w.name + "/morvane"].empty() && g_samples[w.name + "/curl"].empty()) continue;  // filtered out
     const Sample curl = Median(g_samples[w.name + "/curl"]);
     const Sample aria = Median(g_samples[w.name + "/aria2c"]);
     for (const char* client : {"morvane", "morvane-nosync", "curl", "aria2c"}) {
@@ -215,6 +279,12 @@ void PrintSummary() {
     }
   }
   std::printf("morvane puts every file on the device before renaming it; curl, aria2c and morvane-nosync do not.\n");
+  if (!g_samples["cap/morvane"].empty())
+    std::printf("\nspeed cap: %.0f MiB/s, one %zu MiB file: wall / allowed time %.3f (1.0 = exactly the cap)\n",
+                kCap / 1048576.0, kCapped.size / 1048576, Median(g_samples["cap/morvane"]).wall);
+  if (!g_samples["dispose/morvane"].empty())
+    std::printf("Dispose with %d capped transfers under way: %.2f ms\n", kCapped.files,
+                Median(g_samples["dispose/morvane"]).wall * 1000);
 }
 
 // The server's process: serves `root` until the parent closes the pipe.
@@ -238,6 +308,8 @@ int main(int argc, char** argv) {
   for (const auto& w : kWorkloads) {
     for (int i = 0; i < w.files; ++i) served.Write(w.name + "/" + FileName(i), morvane::test::TestBytes(w.size, i));
   }
+  for (int i = 0; i < kCapped.files; ++i)
+    served.Write(kCapped.name + "/" + FileName(i), morvane::test::TestBytes(kCapped.size, i));
 
   // Fork the server before this process starts any thread.
   int portPipe[2], quitPipe[2];
@@ -266,6 +338,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("download/" + w.name + "/aria2c").c_str(), BM_Aria2, w)
         ->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("download/cap/morvane", BM_Cap)
+      ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("download/dispose/morvane", BM_DisposeMidTransfer)
+      ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -56,9 +56,12 @@ void AppLanguageCtrl::SwitchLan(std::function<void()> callback) {
     }
     if (text) {
       engine::Log::Info("AppLanguageCtrl local : " + local);
-      Apply(*text, lan);
-      done();
-      return;
+      if (Apply(*text, lan)) {
+        done();
+        return;
+      }
+      // A damaged copy is no reason to keep the built-in texts: the server has the file.
+      engine::Log::Warning("AppLanguageCtrl: the local copy " + local + " is not a string table; downloading it");
     }
     Download(fileName, [lan, done](const std::string& body) {
       Apply(body, lan);

@@ -1,9 +1,10 @@
 #pragma once
 // Switches the UI texts to the language of the current server section before the scripts start:
 // the language's string table (XML, the UI package's format) is taken from the copy the basis
-// step keeps, or else fetched from the bundle server, made the UI package's string table, and the
-// UI branch is set to the language key. The fetch is repeated until it arrives; a table that cannot be read, or a language the asset list does not
-// carry, leaves the built-in texts and start-up goes on. Main thread only.
+// step keeps, or else (no copy, or a copy that is not a string table) fetched from the bundle
+// server, made the UI package's string table, and the UI branch is set to the language key. The
+// fetch is repeated until it arrives; a fetched table that cannot be read, or a language the asset
+// list does not carry, leaves the built-in texts and start-up goes on. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>

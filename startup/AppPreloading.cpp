@@ -56,8 +56,6 @@ float AppPreloading::Progress() const {
 }
 
 void AppPreloading::Start() {
-  // The scripts may ask for the remaining download parts from now on.
-  AssetsManager::downloadRemain = &DownloadStep::DownloadRemainAssets;
   AssetsVersionControl::LoadBuildInAssetsVersion();
   AssetsVersionControl::LoadRecordVersion();
   AssetsAction::RemovAll();

@@ -3,14 +3,18 @@
 #include <memory>
 #include <utility>
 
+#include "assets/loaders/SceneAssets.h"
 #include "assets/steps/AssetsAction.h"
 #include "debugconsole/DebugRuntime.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaClient.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
+#include "framework/settings/LocalSetting.h"
 #include "resources/packs/MeshPack.h"
 #include "resources/packs/PackManager.h"
 #include "resources/packs/TexPack.h"
@@ -26,23 +30,12 @@ engine::Handle<ZFRuntime>& StoredInstance() {
   return instance;
 }
 
-template <class F, class... Args>
-void Invoke(const F& hook, Args&&... args) {
-  if (hook) hook(std::forward<Args>(args)...);
-}
-
 }  // namespace
 
 ZFRuntime* ZFRuntime::Instance() { return StoredInstance().get(); }
 
-ZFRuntimeHooks& ZFRuntime::Hooks() {
-  static ZFRuntimeHooks hooks;
-  return hooks;
-}
-
 void ZFRuntime::ResetForTests() {
   StoredInstance() = nullptr;
-  Hooks() = ZFRuntimeHooks{};
 }
 
 void ZFRuntime::Awake() {
@@ -50,6 +43,7 @@ void ZFRuntime::Awake() {
     engine::Object::Destroy(gameObject());
     return;
   }
+  MacroDefinition::TypeInit();
   ZFramework::Data::PackManager::Initial();
   ZFramework::Data::PackManager::sceneMesh = std::make_shared<ZFramework::Data::MeshPack>();
   ZFramework::Data::PackManager::sceneMesh->Initial(SceneMeshSlots);
@@ -60,12 +54,14 @@ void ZFRuntime::Awake() {
 
 void ZFRuntime::Start() {
   if (!IsInstance()) return;
-  auto& hooks = Hooks();
   LuaFileLoader::UsePersistentFile = setting.UsePersistentCode;
   ZRender::ZSceneMgr::Reg();
   morvane::Framework::ZFBase::AddModule<ZRender::ZRenderModule>();
   morvane::Framework::ZFBase::AddModule<morvane::Framework::FrameManager>();
-  if (MacroDefinition::AllowMultiThread) Invoke(hooks.addHttpManager);
+  if (MacroDefinition::AllowMultiThread) {
+    using morvane::Framework::Http::HttpManager;
+    morvane::Framework::ZFBase::AddModule<HttpManager>()->SetBaseAddress(LocalSetting::bundleUrl);
+  }
   engine::SceneManager::AddActiveSceneChanged(
       [](const engine::Scene&, const engine::Scene&) { OnEngineSceneChanged(); });
   ZRender::ZSceneMgr::activeSceneChanged = [](const std::shared_ptr<ZRender::ZScene>&,
@@ -89,7 +85,7 @@ void ZFRuntime::LateUpdate() {
 
 void ZFRuntime::OnDestroy() {
   if (!IsInstance()) return;
-  Invoke(Hooks().releaseHttpManager);
+  morvane::Framework::ZFBase::ReleaseModule<morvane::Framework::Http::HttpManager>();
 }
 
 void ZFRuntime::OnApplicationQuit() {
@@ -98,21 +94,18 @@ void ZFRuntime::OnApplicationQuit() {
 }
 
 void ZFRuntime::OnEngineSceneChanged() {
-  auto& hooks = Hooks();
   ZFramework::Data::PackManager::CacheID += 1;
   ZFramework::Data::PackManager::Clear(2);
-  Invoke(hooks.unloadSceneCache, 3);
+  SceneAssets::UnloadCache(3);
 }
 
 void ZFRuntime::OnFrameworkSceneChanged() {
-  auto& hooks = Hooks();
-  Invoke(hooks.levelWasLoaded, 0);
+  if (auto* client = engine::lua::LuaClient::Instance()) client->OnLevelLoaded(0);
   ZFramework::Data::PackManager::CacheID += 1;
   ZFramework::Data::PackManager::Clear(1);
 }
 
 void ZFRuntime::StartDebug() {
-  const bool channel = Hooks().isChannel && Hooks().isChannel();
-  if (!setting.OpenDebug || channel) return;
+  if (!setting.OpenDebug || LocalSetting::IsChannel) return;
   gameObject()->AddComponent<NetLog::DebugRuntime>()->setting = &setting;
 }

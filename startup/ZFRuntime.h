@@ -12,20 +12,6 @@
 #include "engine/core/GameObject.h"
 #include "framework/core/DebugSetting.h"
 
-// The runtime's calls into the parts that own the download module, the per-scene asset caches
-// and the script runtime. Each entry is installed by its owner; an empty entry is skipped.
-struct ZFRuntimeHooks {
-  // Per-scene asset caches.
-  std::function<void(int32_t inUse)> unloadSceneCache;  // SceneAssets.UnloadCache(inUse)
-  // Framework modules.
-  std::function<void()> addHttpManager;      // ZFBase::AddModule<HttpManager>(), BaseAddress = LocalSetting.bundleUrl
-  std::function<void()> releaseHttpManager;  // ZFBase::ReleaseModule<HttpManager>()
-  // Script runtime: the client component is told that a level was loaded.
-  std::function<void(int32_t level)> levelWasLoaded;
-  // Settings.
-  std::function<bool()> isChannel;  // LocalSetting.IsChannel
-};
-
 class ZFRuntime : public engine::Behaviour {
  public:
   static constexpr int32_t SceneMeshSlots = 4096;
@@ -33,7 +19,6 @@ class ZFRuntime : public engine::Behaviour {
 
   // The live runtime, or null.
   static ZFRuntime* Instance();
-  static ZFRuntimeHooks& Hooks();
   // Tests: forgets the instance and every hook.
   static void ResetForTests();
 

@@ -11,7 +11,9 @@
 
 #include "framework/core/TypeName.h"
 
-class AssetsAction {
+// Steps live in shared ownership (the list, the scripts), which also tells a script holding a
+// step by reference whether it still exists.
+class AssetsAction : public std::enable_shared_from_this<AssetsAction> {
  public:
   AssetsAction() = default;
   virtual ~AssetsAction() = default;

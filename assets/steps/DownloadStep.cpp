@@ -26,6 +26,7 @@ int32_t DownloadStep::maxCount() const { return shared_->maxCount.load(); }
 int64_t DownloadStep::maxLength() const { return shared_->maxLength.load(); }
 int32_t DownloadStep::downloadCount() const { return shared_->downloadCount.load(); }
 int64_t DownloadStep::downloadBytes() const { return shared_->downloadBytes.load(); }
+void DownloadStep::SetDownloadBytes(int64_t value) { shared_->downloadBytes.store(value); }
 bool DownloadStep::AddDone() const { return shared_->addDone.load(); }
 void DownloadStep::SetAddDone(bool value) { shared_->addDone.store(value); }
 int32_t DownloadStep::Requeued() const { return shared_->requeued.load(); }

@@ -42,6 +42,7 @@ class DownloadStep : public AssetsAction {
   int64_t maxLength() const;
   int32_t downloadCount() const;
   int64_t downloadBytes() const;
+  void SetDownloadBytes(int64_t value);  // the scripts may write it
   int64_t PerDownloadBytes() const { return perDownloadBytes_; }
   bool AddDone() const;
   void SetAddDone(bool value);

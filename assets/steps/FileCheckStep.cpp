@@ -52,7 +52,6 @@ void FileCheckStep::CheckDone2(AssetsChecker2& o) {
   AssetsManager::BuildInLength = o.buildInLen;
   AssetsManager::OtherPackLength =
       o.allLen - o.buildInLen - (AssetsManager::lens.size() >= 2 ? AssetsManager::lens[0] : 0);
-  AssetsManager::downloadRemain = &DownloadStep::DownloadRemainAssets;
 
   // A missing file counts even when its list entry gives no size.
   bool missing = false;

@@ -1,5 +1,9 @@
 #include "assets/version/AssetsManager.h"
 
+#include "assets/steps/DownloadStep.h"
+
+bool AssetsManager::DownloadRemainAssets() { return DownloadStep::DownloadRemainAssets(); }
+
 int64_t AssetsManager::GetRemainPartsAssets() {
   if (remains.size() < 2) return 0;
   int64_t sum = 0;
@@ -12,5 +16,4 @@ void AssetsManager::Reset() {
   lens.clear();
   remains.clear();
   remainDownload = AllAssetsLen = TotalPackLength = BuildInLength = OtherPackLength = 0;
-  downloadRemain = nullptr;
 }

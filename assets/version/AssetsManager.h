@@ -1,7 +1,6 @@
 #pragma once
 // The results of the integrity check per download part, for the scripts and the download step.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +32,9 @@ class AssetsManager {
   static int64_t GetFristPartsAssets() { return lens.empty() ? 0 : lens[0]; }
   static int64_t GetRemainPartsAssets();
   static int64_t GetAllPartsAssets() { return TotalPackLength; }
-  // Starts the download of the remaining parts (the download step installs it); false when
-  // nothing is installed.
-  static inline std::function<bool()> downloadRemain;
-  static bool DownloadRemainAssets() { return downloadRemain ? downloadRemain() : false; }
+  // Queues the remaining download parts on the download step: true when queued or when there is
+  // nothing to fetch (no check results), false when free space is short.
+  static bool DownloadRemainAssets();
 
   static void Reset();
 };

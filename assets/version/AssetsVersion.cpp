@@ -91,7 +91,8 @@ std::shared_ptr<AssetsVersion> ParseAssetsVersion(std::string_view text) {
   auto v = std::make_shared<AssetsVersion>();
   v->assversion = ReadString(doc, "assversion");
   v->firstpack = ReadString(doc, "firstpack");
-  v->appversion = ReadString(doc, "appversion");
+  // Null when missing, as the app version decision tells a missing version from an empty one.
+  if (auto it = doc.find("appversion"); it != doc.end() && !it->is_null()) v->appversion = ReadString(doc, "appversion");
   v->codeversion = ReadString(doc, "codeversion");
   v->temp = ReadInt(doc, "temp");
   v->inisize = ReadInt(doc, "inisize");
@@ -99,7 +100,10 @@ std::shared_ptr<AssetsVersion> ParseAssetsVersion(std::string_view text) {
   v->cbsize = ReadInt(doc, "cbsize");
   KeepFileName(v->assversion, "assversion", "assets", ".txt");
   KeepFileName(v->firstpack, "firstpack", "", "");
-  KeepFileName(v->appversion, "appversion", "app", ".apk");
+  if (v->appversion && !v->appversion->empty()) {
+    KeepFileName(*v->appversion, "appversion", "app", ".apk");
+    if (v->appversion->empty()) v->appversion.reset();  // dropped
+  }
   return v;
 }
 

@@ -75,8 +75,10 @@ std::string KeepContained(std::string_view text, std::vector<std::string>& order
       if (dropSection) {
         keep = false;
       } else {
+        // Every entry is checked, the one with an empty key too: the table accepts "=" as the
+        // first character of any line but the text's first.
         const std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && eq > 0) {
+        if (eq != std::string_view::npos) {
           std::string_view value = line.substr(eq + 1);
           bool ok;
           if (section == "combine") {
@@ -104,11 +106,26 @@ std::string KeepContained(std::string_view text, std::vector<std::string>& order
   return out;
 }
 
+// The list's text as the table reads it: without a byte-order mark, and with CRLF line ends read
+// as LF (a carriage return would otherwise end every line's last field and every name).
+std::string ListText(std::string_view raw) {
+  raw = morvane::Framework::StripBom(raw);
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text.push_back(raw[i]);
+  }
+  return text;
+}
+
 void LoadText(const std::string& text) {
   auto& list = AssetsVersionControl::NetVersion;
-  const std::string kept = KeepContained(morvane::Framework::StripBom(text), L().sectionOrder);
+  const std::string kept = KeepContained(text, L().sectionOrder);
   try {
-    list->LoadData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
+    // The text form: the byte form would drop a second byte-order mark and so read a first
+    // line that the filter above did not see as a section.
+    list->LoadData(kept);
   } catch (const std::exception& e) {
     // The lines before the fault stay loaded.
     engine::Log::Error(std::string("net assets list: ") + e.what());
@@ -184,15 +201,17 @@ std::shared_ptr<FastIni> AssetsVersionControl::LoadNetVersion(const std::string&
     L().sectionOrder.clear();
     return NetVersion;
   }
-  if (!bytes->empty()) LoadText(*bytes);
+  // The emptiness test comes after the mark is dropped: a file holding only a mark is empty.
+  const std::string text = ListText(morvane::Framework::Utf8Sanitize(*bytes));
+  if (!text.empty()) LoadText(text);
   L().lastPath = path;
   return NetVersion;
 }
 
 std::shared_ptr<FastIni> AssetsVersionControl::LoadNetVersion(std::span<const uint8_t> data) {
   if (!NetVersion) NetVersion = std::make_shared<FastIni>();
-  LoadText(morvane::Framework::Utf8Sanitize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-  L().lastPath.clear();
+  LoadText(ListText(
+      morvane::Framework::Utf8Sanitize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))));
   return NetVersion;
 }
 
@@ -207,6 +226,7 @@ void AssetsVersionControl::LoadBuildInAssetsVersion() {
     text = morvane::Framework::Utf8Sanitize(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
   if (!text) return;
+  *text = std::string(morvane::Framework::StripBom(*text));
   auto set = std::make_shared<std::unordered_set<std::string>>();
   std::size_t start = 0;
   while (true) {
@@ -224,10 +244,7 @@ bool AssetsVersionControl::ExsistBuildInValue(const std::string& uid) {
 
 std::string AssetsVersionControl::GetAssetsPath(const std::string& bundleName) {
   if (!LocalSetting::IsChannel) AddRecord(bundleName);
-  std::string key = bundleName;
-  if (key.rfind("ui", 0) == 0)
-    for (char& c : key)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string key = bundleName.rfind("ui", 0) == 0 ? morvane::Framework::Utf8ToLower(bundleName) : bundleName;
   auto slash = key.find_last_of('/');
   if (slash == std::string::npos) return GetNewAssetsPath(sec_Basis, key);
   return GetNewAssetsPath(key.substr(0, slash), key.substr(slash + 1));

@@ -33,8 +33,10 @@ class AssetsVersionControl {
   static inline std::vector<std::string> tmp;  // scratch of AssetComplete
 
   // Loads the list file into NetVersion (the path loaded last is not read again; a missing file
-  // empties the table; an empty file leaves it). Sections and entries whose names would lead
-  // out of the asset folder are dropped with a log line.
+  // empties the table; an empty file, or one holding only a byte-order mark, leaves it). CRLF
+  // line ends read as LF. Sections and entries whose names would lead out of the asset folder
+  // are dropped with a log line, entries with an empty key included. Loading bytes keeps the
+  // path loaded last.
   static std::shared_ptr<morvane::Framework::FastIni> LoadNetVersion(const std::string& path);
   static std::shared_ptr<morvane::Framework::FastIni> LoadNetVersion(std::span<const uint8_t> data);
   static void LoadBuildInAssetsVersion();

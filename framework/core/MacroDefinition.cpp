@@ -2,6 +2,12 @@
 
 #include "engine/core/Application.h"
 
+void MacroDefinition::TypeInit() {
+  if (typeInitDone) return;
+  typeInitDone = true;
+  IsEditor = engine::Application::IsEditor();
+}
+
 void MacroDefinition::Reset() {
   platform = "win";
   IsDebug = false;
@@ -10,6 +16,7 @@ void MacroDefinition::Reset() {
   AllowAccessFile = true;
   UseVFS = false;
   AllowSystemNet = true;
+  typeInitDone = false;
   IsEditor = engine::Application::IsEditor();
   AllowTcp = true;
   LogType = -1;

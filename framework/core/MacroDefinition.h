@@ -12,7 +12,7 @@ struct MacroDefinition {
   static inline bool AllowAccessFile = true;
   static inline bool UseVFS = false;
   static inline bool AllowSystemNet = true;
-  static inline bool IsEditor = false;  // the engine's editor flag; Reset copies it
+  static inline bool IsEditor = false;  // the engine's editor flag, taken at start-up
   static inline bool AllowTcp = true;
   static inline int32_t LogType = -1;
   static inline std::string wxplatform = "android";
@@ -25,6 +25,14 @@ struct MacroDefinition {
   static inline bool isTest = false;
   static inline std::string ShaderLevel = "35";
 
+  // Takes the engine's editor flag, once: the host sets it after the process starts, so it is
+  // read when the runtime and the settings start rather than at static initialisation. Later
+  // writes (scripts) stand.
+  static void TypeInit();
+
   // Back to the defaults (IsEditor taken from the engine again).
   static void Reset();
+
+ private:
+  static inline bool typeInitDone = false;
 };

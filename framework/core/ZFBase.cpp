@@ -1,5 +1,6 @@
 #include "framework/core/ZFBase.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -30,8 +31,11 @@ void Guarded(F&& call) {
 }  // namespace
 
 struct ZFBase::Host {
-  // Main thread only.
+  // Changed on the main thread under modulesLock; read under it from any thread.
+  std::mutex modulesLock;
   std::vector<std::shared_ptr<ZFBase>> modules;
+
+  // Main thread only.
   Snapshot staging;  // the next snapshot, built outside the lock
   bool open = false;  // a sub-thread has been opened and not closed
   std::thread worker;
@@ -84,35 +88,54 @@ ZFBase::Host& ZFBase::State() {
 }
 
 std::vector<std::shared_ptr<ZFBase>>& ZFBase::Modules() { return State().modules; }
+std::mutex& ZFBase::ModulesLock() { return State().modulesLock; }
+
+std::vector<std::shared_ptr<ZFBase>> ZFBase::ModulesCopy() {
+  std::lock_guard lock(ModulesLock());
+  return Modules();
+}
 
 std::shared_ptr<ZFBase> ZFBase::GetModuleByName(std::string_view type) {
-  for (const auto& m : Modules()) {
+  // TypeName is the module's own code: it runs on a copy, outside the lock.
+  for (const auto& m : ModulesCopy()) {
     if (m->TypeName() == type) return m;
   }
   return nullptr;
 }
 
 std::shared_ptr<ZFBase> ZFBase::ReleaseModuleByName(std::string_view type) {
-  auto& list = Modules();
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if ((*it)->TypeName() == type) {
-      auto module = *it;
-      list.erase(it);
-      module->Dispose();
-      return module;
+  std::shared_ptr<ZFBase> module;
+  for (const auto& m : ModulesCopy()) {
+    if (m->TypeName() == type) {
+      module = m;
+      break;
     }
   }
-  return nullptr;
+  if (!module) return nullptr;
+  {
+    std::lock_guard lock(ModulesLock());
+    auto& list = Modules();
+    auto it = std::find(list.begin(), list.end(), module);
+    if (it == list.end()) return nullptr;  // released meanwhile
+    list.erase(it);
+  }
+  module->Dispose();
+  return module;
 }
 
 void ZFBase::UpdateAll(float time) {
   auto& h = State();
-  const auto count = h.modules.size();
+  std::size_t count;
+  {
+    std::lock_guard lock(h.modulesLock);
+    count = h.modules.size();
+    if (count <= static_cast<std::size_t>(MaxModules))
+      for (std::size_t k = 0; k < count; ++k) h.staging[k] = h.modules[k];
+  }
   if (count > static_cast<std::size_t>(MaxModules)) {
     h.mainFrame.fetch_add(1);
     throw std::invalid_argument("module host holds more than 64 modules");
   }
-  for (std::size_t k = 0; k < count; ++k) h.staging[k] = h.modules[k];
   {
     std::lock_guard lock(h.snapshotLock);
     for (std::size_t k = 0; k < h.buffer.size(); ++k) std::swap(h.buffer[k], h.staging[k]);
@@ -203,9 +226,13 @@ void ZFBase::CloseSubThread() {
 
 void ZFBase::DisposeAll() {
   auto& h = State();
-  auto list = h.modules;
+  const auto list = ModulesCopy();
   for (const auto& m : list) m->Dispose();
-  h.modules.clear();
+  std::vector<std::shared_ptr<ZFBase>> dropped;
+  {
+    std::lock_guard lock(h.modulesLock);
+    dropped.swap(h.modules);
+  }
 }
 
 void ZFBase::Shutdown() { State().StopAndJoin(); }
@@ -213,7 +240,11 @@ void ZFBase::Shutdown() { State().StopAndJoin(); }
 void ZFBase::ResetForTests() {
   auto& h = State();
   h.StopAndJoin();
-  h.modules.clear();
+  std::vector<std::shared_ptr<ZFBase>> forgotten;
+  {
+    std::lock_guard lock(h.modulesLock);
+    forgotten.swap(h.modules);
+  }
   {
     std::lock_guard lock(h.snapshotLock);
     for (std::size_t k = 0; k < h.buffer.size(); ++k) std::swap(h.buffer[k], h.staging[k]);
@@ -224,7 +255,10 @@ void ZFBase::ResetForTests() {
   h.subFrame.store(0);
 }
 
-int32_t ZFBase::ModuleCount() { return static_cast<int32_t>(Modules().size()); }
+int32_t ZFBase::ModuleCount() {
+  std::lock_guard lock(ModulesLock());
+  return static_cast<int32_t>(Modules().size());
+}
 int32_t ZFBase::MainFrame() { return State().mainFrame.load(); }
 int32_t ZFBase::SubFrame() { return State().subFrame.load(); }
 bool ZFBase::HasSubEvent() { return State().CurrentEvent() != nullptr; }

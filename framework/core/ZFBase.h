@@ -11,6 +11,7 @@
 // releases a module never touches freed memory.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,15 +41,23 @@ class ZFBase : public std::enable_shared_from_this<ZFBase> {
   // stays registered). Start comes with the next UpdateAll.
   template <class T>
   static std::shared_ptr<T> AddModule() {
-    if (auto found = GetModule<T>()) return found;
-    auto module = std::make_shared<T>();
-    Modules().push_back(module);
+    std::shared_ptr<T> module;
+    {
+      std::lock_guard lock(ModulesLock());
+      for (const auto& m : Modules()) {
+        if (auto cast = std::dynamic_pointer_cast<T>(m)) return cast;
+      }
+      module = std::make_shared<T>();
+      Modules().push_back(module);
+    }
     static_cast<ZFBase&>(*module).Initial();
     return module;
   }
 
+  // Any thread: the list is read under its lock.
   template <class T>
   static std::shared_ptr<T> GetModule() {
+    std::lock_guard lock(ModulesLock());
     for (const auto& m : Modules()) {
       if (auto cast = std::dynamic_pointer_cast<T>(m)) return cast;
     }
@@ -58,15 +67,20 @@ class ZFBase : public std::enable_shared_from_this<ZFBase> {
   // Removes the first module that is a T, then calls its Dispose (not guarded) and returns it.
   template <class T>
   static std::shared_ptr<T> ReleaseModule() {
-    auto& list = Modules();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (auto cast = std::dynamic_pointer_cast<T>(*it)) {
-        list.erase(it);
-        cast->Dispose();
-        return cast;
+    std::shared_ptr<T> found;
+    {
+      std::lock_guard lock(ModulesLock());
+      auto& list = Modules();
+      for (auto it = list.begin(); it != list.end(); ++it) {
+        if (auto cast = std::dynamic_pointer_cast<T>(*it)) {
+          found = std::move(cast);
+          list.erase(it);
+          break;
+        }
       }
     }
-    return nullptr;
+    if (found) found->Dispose();
+    return found;
   }
 
   // The first module whose TypeName equals T's simple (unqualified) name.
@@ -74,6 +88,7 @@ class ZFBase : public std::enable_shared_from_this<ZFBase> {
   static std::shared_ptr<ZFBase> GetModuleByType() {
     return GetModuleByName(SimpleTypeName<T>());
   }
+  // Any thread.
   static std::shared_ptr<ZFBase> GetModuleByName(std::string_view type);
   static std::shared_ptr<ZFBase> ReleaseModuleByName(std::string_view type);
 
@@ -112,7 +127,12 @@ class ZFBase : public std::enable_shared_from_this<ZFBase> {
  private:
   struct Host;
   static Host& State();
+  // The module list and its lock. Lookups may come from any thread; changes come from the main
+  // thread. The lock is never held while a module's own code runs.
   static std::vector<std::shared_ptr<ZFBase>>& Modules();
+  static std::mutex& ModulesLock();
+  // A copy of the list, taken under the lock.
+  static std::vector<std::shared_ptr<ZFBase>> ModulesCopy();
   static void SubLoop(Host& host, std::shared_ptr<engine::AutoResetEvent> event);
   static void SubPass(Host& host);
 

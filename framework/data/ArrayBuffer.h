@@ -69,7 +69,16 @@ class ArrayBuffer {
     Array<int16_t> children = Get<int16_t>(id);
     auto out = std::make_shared<std::vector<Array<T>>>();
     out->reserve(children->size());
-    for (int16_t child : *children) out->push_back(Get<T>(child));
+    try {
+      for (int16_t child : *children) out->push_back(Get<T>(child));
+    } catch (...) {
+      // The child-id array cached on the way would make a retry answer null instead of
+      // raising again: the slot goes back to empty.
+      Slot& failed = SlotOf(id);
+      failed.type = nullptr;
+      failed.data.reset();
+      throw;
+    }
     Slot& again = SlotOf(id);
     again.type = &typeid(std::vector<Array<T>>);
     again.data = out;

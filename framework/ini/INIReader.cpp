@@ -11,7 +11,18 @@ namespace morvane::Framework {
 
 namespace {
 
-std::string_view Trim(std::string_view s) { return Data::TrimSpace(s); }
+// Keys and values lose white space at both ends, the Unicode spaces (no-break, ideographic)
+// included: hand-edited files carry them as often as plain spaces.
+std::string_view Trim(std::string_view s) { return TrimUnicodeSpace(s); }
+
+// A value's line breaks are written as continuation lines (a line feed, then backslash-n), so
+// that the reader joins them back into the one value instead of reading new keys.
+void AppendValue(std::string& out, std::string_view value) {
+  for (char c : value) {
+    out.push_back(c);
+    if (c == '\n') out += "\\n";
+  }
+}
 
 std::string RemoveContinuationMarks(std::string_view value) {
   std::string out;
@@ -207,7 +218,7 @@ std::string INIReader::GetString() const {
       out += '\n';
       out += kv.key;
       out += '=';
-      out += kv.value;
+      AppendValue(out, kv.value);
     }
     for (const IniMate& m : s.Mates) {
       for (const KeyValue& kv : m.values) {
@@ -217,7 +228,7 @@ std::string INIReader::GetString() const {
         out += '\\';
         out += kv.key;
         out += '=';
-        out += kv.value;
+        AppendValue(out, kv.value);
       }
     }
   }
@@ -242,7 +253,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }
 
 bool ParseBool(std::string_view text) {
-  const std::string_view t = Data::TrimSpace(text);
+  const std::string_view t = TrimUnicodeSpace(text);
   auto same = [&](std::string_view word) {
     return t.size() == word.size() && std::equal(t.begin(), t.end(), word.begin(), [](char a, char b) {
              return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b;

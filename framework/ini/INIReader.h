@@ -21,6 +21,7 @@
 #include "framework/data/MathTypes.h"
 #include "framework/data/NumberText.h"
 #include "framework/ini/IniBinding.h"
+#include "framework/strings/Utf8.h"
 
 namespace morvane::Framework {
 
@@ -103,8 +104,9 @@ class INIReader {
   INISection& FindOrCreateSection(std::string_view sec);
   bool RemoveSection(std::string_view name);
 
-  // The table as text: sections in order, plain keys then sub-group keys, values as they are.
-  // Keys with empty values are left out; no line feed after the last entry.
+  // The table as text: sections in order, plain keys then sub-group keys; a line break inside a
+  // value is written as a continuation line, so the text reads back as the same values. Keys
+  // with empty values are left out; no line feed after the last entry.
   std::string GetString() const;
   // GetString() as UTF-8 without byte-order mark, written to a temporary file and renamed over
   // the target. Raises std::runtime_error when the file cannot be written.
@@ -231,7 +233,7 @@ std::optional<E> ParseEnum(std::string_view text) {
   U acc = 0;
   const auto parts = Split(text, ',');
   for (std::string_view raw : parts) {
-    const std::string_view p = Data::TrimSpace(raw);
+    const std::string_view p = TrimUnicodeSpace(raw);
     if (p.empty()) return std::nullopt;
     bool found = false;
     for (const auto& [name, value] : IniEnumNames<E>::names) {

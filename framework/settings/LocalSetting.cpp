@@ -9,6 +9,7 @@
 #include "framework/data/NumberText.h"
 #include "framework/device/JavaTool.h"
 #include "framework/io/FileEx.h"
+#include "framework/strings/Utf8.h"
 
 namespace fs = std::filesystem;
 using morvane::Framework::INIReader;
@@ -36,6 +37,7 @@ void LocalSetting::TypeInit() {
   if (persistentDataPath.empty()) persistentDataPath = engine::Application::PersistentDataPath();
   if (streamPath.empty()) streamPath = engine::Application::StreamingAssetsPath();
   IsEditor = engine::Application::IsEditor();
+  MacroDefinition::TypeInit();
 }
 
 void LocalSetting::InitialEnv() {
@@ -124,12 +126,16 @@ std::optional<std::string> LocalSetting::GetUrl(std::string_view name) {
 }
 
 const char* LocalSetting::Refusal(std::string_view block, std::string_view name, std::string_view value) {
-  if (HasAny(block, "\r\n[]")) return "the section name holds a line break or a bracket";
-  std::string_view key = morvane::Data::TrimSpace(name);
+  if (HasAny(block, "\r\n]")) return "the section name holds a line break or \"]\"";
+  std::string_view key = morvane::Framework::TrimUnicodeSpace(name);
   if (key.empty()) return "the key is empty";
-  if (HasAny(key, "\r\n=[]\\")) return "the key holds a line break, \"=\", a bracket or a backslash";
+  if (HasAny(key, "\r\n=\\")) return "the key holds a line break, \"=\" or a backslash";
   if (key.front() == '#') return "the key would read back as a comment";
-  if (HasAny(value, "\r\n")) return "the value holds a line break";
+  if (key.front() == '[') return "the key would read back as a section";
+  // Line breaks in a value are written as continuation lines, whose reading drops every
+  // backslash-n of the value: a value holding both would not read back.
+  if (HasAny(value, "\n") && value.find("\\n") != value.npos)
+    return "the value holds a line break and a backslash-n, which would not read back";
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // Plain records of the settings: the defaults' [Option] section, one server section, and the
 // server's version document as the settings keep it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -45,7 +46,7 @@ struct ServerSetting {
 struct AssetsVersion {
   std::string assversion{};
   std::string firstpack{};
-  std::string appversion{};
+  std::optional<std::string> appversion{};  // null when the document has none
   std::string codeversion{};
   int32_t temp = 0;
   int32_t inisize = 0;

@@ -19,4 +19,13 @@ std::string Utf8Sanitize(std::string_view s);
 // s without a leading UTF-8 byte-order mark (EF BB BF).
 std::string_view StripBom(std::string_view s);
 
+// s with white space removed from both ends: ASCII white space and the Unicode space characters
+// (no-break space U+00A0, ideographic space U+3000, the U+2000 block, line and paragraph
+// separators, U+0085, U+1680, U+202F, U+205F).
+std::string_view TrimUnicodeSpace(std::string_view s);
+
+// s with its upper-case letters lowered: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic,
+// Armenian and the full-width Latin letters. Other characters, and invalid bytes, stay as they are.
+std::string Utf8ToLower(std::string_view s);
+
 }  // namespace morvane::Framework

@@ -61,7 +61,7 @@ std::string Format(std::string text, const std::string& arg0, const std::string&
 }  // namespace
 
 std::optional<std::string> AppInstallControl::PackageFileName() {
-  const std::string version = LocalSetting::version ? LocalSetting::version->appversion : std::string();
+  const std::string version = LocalSetting::version ? LocalSetting::version->appversion.value_or("") : std::string();
   const std::string name = "app" + version + ".apk";
   // The version comes from the server: the name it makes must stay one plain file name.
   morvane::SafePath::Refusal why = morvane::SafePath::Refusal::None;

@@ -312,8 +312,8 @@ void AppStartUIControl::SetVisibleAppStartTips(bool isVisible) {
   if (auto tips = screen ? screen->GetChild<TextField>("tips") : nullptr) tips->setVisible(isVisible);
 }
 
+// The film belongs to the scene, not to the screen: it stays switchable after the screen is gone.
 void AppStartUIControl::SetVedioVisible(bool isVisible) {
-  if (completed_) return;
   auto* go = engine::GameObject::Find("Vedio");
   if (!go) return;
   if (auto* player = go->GetComponent<engine::VideoPlayer>()) player->setEnabled(isVisible);

@@ -167,8 +167,8 @@ void GameRoot::InitControl() {
 void GameRoot::AppVersionCheck() {
   Step("AppVersionCheck");
   const std::string builtin = LocalSetting::assetsOption ? LocalSetting::assetsOption->appVersion : std::string();
-  const std::string server = LocalSetting::version ? LocalSetting::version->appversion : std::string();
-  engine::Log::Info("Buildin Version: " + builtin + " Current Version: " + server);
+  const std::optional<std::string> server = LocalSetting::version ? LocalSetting::version->appversion : std::nullopt;
+  engine::Log::Info("Buildin Version: " + builtin + " Current Version: " + server.value_or(""));
   const auto state = static_cast<AppState>(AppVersion::SetAppVersion(builtin, server));
   if (state == AppState::NeedUpdate && !LocalSetting::IsChannel) {
     Step("AppInstall");

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "framework/core/CLog.h"
+#include "framework/strings/Utf8.h"
 
 namespace {
 
@@ -151,12 +152,13 @@ std::optional<engine::lua::Chunk> LuaBundle::Find(const std::string& requested) 
   std::string name = requested;
   if (StartsWith(name, "Assets")) {
     CLog::LogError("引用名称错误:" + requested);
-    for (size_t at; (at = name.find(kDevScriptPrefix)) != std::string::npos;) name.erase(at, kDevScriptPrefix.size());
+    // One pass, left to right: what the removal joins together is not searched again.
+    for (size_t at = 0; (at = name.find(kDevScriptPrefix, at)) != std::string::npos;)
+      name.erase(at, kDevScriptPrefix.size());
   }
   // Only a ".lua" at the end is a file extension; elsewhere it is part of the name.
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  name = morvane::Framework::Utf8ToLower(name);
 
   std::vector<LuaPack>* list = &codes;
   if (templates && StartsWith(name, kTemplatePrefix)) {

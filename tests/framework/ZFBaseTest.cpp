@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -346,6 +347,40 @@ TEST_F(ModuleHost, ShutdownJoinsTheSubThreadAtOnce) {
   EXPECT_EQ(ZFBase::SubThreadsAlive(), 0);
   EXPECT_FALSE(ZFBase::HasSubEvent());
   ZFBase::LateUpdateAll();  // nothing to wake any more
+}
+
+}  // namespace
+
+namespace {
+
+// Lookups come from any thread (a download worker asks for the download module, a script
+// thread for a module by name) while the main thread adds and releases modules.
+TEST_F(ModuleHost, LookupsFromAnotherThreadAreSafeAgainstAddsAndReleases) {
+  ZFBase::AddModule<Spy<2>>();  // stays for the whole test
+  std::atomic<bool> stop{false};
+  std::atomic<int> lookups{0};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      if (auto s = ZFBase::GetModule<Spy<1>>(); s && s->label != "S1") wrong.fetch_add(1);
+      if (auto n = ZFBase::GetModuleByName("Named"); n && !std::dynamic_pointer_cast<Named>(n)) wrong.fetch_add(1);
+      if (!ZFBase::GetModule<Spy<2>>()) wrong.fetch_add(1);
+      (void)ZFBase::ModuleCount();
+      lookups.fetch_add(1);
+    }
+  });
+  // Churn until the reader has looked up many times during it (no fixed duration).
+  for (int round = 0; round < 500 || lookups.load() < 500; ++round) {
+    ZFBase::AddModule<Spy<1>>();
+    ZFBase::AddModule<Named>();
+    if (round % 8 == 0) Frame();
+    ZFBase::ReleaseModule<Spy<1>>();
+    ZFBase::ReleaseModuleByName("Named");
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(ZFBase::ModuleCount(), 1);
 }
 
 }  // namespace

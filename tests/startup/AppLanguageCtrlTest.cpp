@@ -68,6 +68,18 @@ TEST_F(AppLanguageCtrlTest, TheBasisStepsCopyIsUsedWithoutARequest) {
   EXPECT_EQ(engine::ui::Package::branch(), "en");
 }
 
+TEST_F(AppLanguageCtrlTest, ADamagedLocalCopyFallsBackToTheDownload) {
+  WriteWholeFile(std::filesystem::path(LocalSetting::AssetsPath) / "txt/lang_en_5.txt", "<resources><string");
+  served.Write("assetsbundle/txt/lang_en_5.txt", kStrings);
+  int calls = 0;
+  ctrl->SwitchLan([&] { ++calls; });
+  ASSERT_TRUE(StepFramesUntil([&] { return calls > 0; }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(server.RequestsFor("/assetsbundle/txt/lang_en_5.txt"), 1);
+  EXPECT_EQ(engine::ui::Package::strings().Get("start/main/title"), std::optional<std::string>("Welcome"));
+  EXPECT_EQ(engine::ui::Package::branch(), "en");
+}
+
 TEST_F(AppLanguageCtrlTest, NoLanguageCallsBackAtOnceWithoutARequest) {
   UseLanguage("");
   int calls = 0;

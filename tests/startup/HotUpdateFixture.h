@@ -53,13 +53,9 @@ class HotUpdateFixture : public ::testing::Test {
 
   // A fresh process for the client in `client`, its framework runtime running.
   engine::GameObject* Boot(const TempDir& client) {
-    using morvane::Framework::ZFBase;
-    using morvane::Framework::Http::HttpManager;
     Forget();
     UseClientFolders(client.path(), "", content.BaseSetting(server.BaseUrl() + "/"));
     LocalSetting::SetAssetsVersion(ParseAssetsVersion(content.VersionJson()));
-    ZFRuntime::Hooks().addHttpManager = [] { ZFBase::AddModule<HttpManager>()->SetBaseAddress(LocalSetting::bundleUrl); };
-    ZFRuntime::Hooks().releaseHttpManager = [] { ZFBase::ReleaseModule<HttpManager>(); };
     auto* boot = engine::GameObject::Create("boot");
     boot->AddComponent<ZFRuntime>();
     engine::Player::Frame();

@@ -91,6 +91,9 @@ TEST_F(LuaBundleTest, NamesAreNormalisedBeforeLookup) {
       {"Assets/Code/Script/Lua/ui/Login.lua", "ui/login", true},
       {"ui/login.luac", "ui/login.luac", true},  // ".lua" inside a name is kept
       {"ui.login", "ui/login", false},
+      {"UI/École/ΑΒΓ/Д.lua", "ui/école/αβγ/д", true},  // lower-casing covers non-ASCII letters
+      // The prefix is removed in one pass: the occurrence the removal forms is kept.
+      {"Assets/Code/Assets/Code/Script/Lua/Script/Lua/x", "assets/code/script/lua/x", true},
   };
   for (const auto& c : cases) {
     LuaBundle bundle;
@@ -98,7 +101,8 @@ TEST_F(LuaBundleTest, NamesAreNormalisedBeforeLookup) {
     EXPECT_EQ(bundle.Find(c.request).has_value(), c.found) << c.request;
   }
   EXPECT_EQ(engine::Log::Messages(engine::LogType::Error),
-            std::vector<std::string>{"引用名称错误:Assets/Code/Script/Lua/ui/Login.lua"});
+            (std::vector<std::string>{"引用名称错误:Assets/Code/Script/Lua/ui/Login.lua",
+                                      "引用名称错误:Assets/Code/Assets/Code/Script/Lua/Script/Lua/x"}));
 }
 
 TEST_F(LuaBundleTest, TemplatesAreTheirOwnPacksUntilReleased) {

@@ -21,7 +21,6 @@
 #include "resources/packs/TexPack.h"
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
-#include "startup/boot/RuntimeWiring.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "tests/assets/bundles/BundleFixture.h"
 #include "tools/content/LuaPackWriter.h"
@@ -108,7 +107,6 @@ class SceneSwitch : public morvane::test::BundleTest {
 
   // Boots the runtime and the script client.
   void Boot() {
-    Boot::InstallRuntimeHooks();
     auto* host = engine::GameObject::Create("runtime");
     host->AddComponent<ZFRuntime>();
     engine::Player::Frame();  // the runtime's start

@@ -125,7 +125,6 @@ TEST_F(ScriptBindings, MainScriptDrivesTheSystemThroughTheBindings) {
   dir.Write("persist/android/ui/main/ui_main_1.ab", "bundle");
   auto runtimeObject = engine::GameObject::Create("runtime");
   runtimeObject->AddComponent<ZFRuntime>();
-  ZFRuntime::Hooks().addHttpManager = [] { ZFBase::AddModule<HttpManager>()->SetBaseAddress(LocalSetting::bundleUrl); };
   engine::Player::Frame();  // the runtime's start adds the modules
 
   LuaFileLoader::Instance().bundle = std::make_shared<LuaBundle>();

@@ -6,28 +6,35 @@
 #include <utility>
 #include <vector>
 
+#include "assets/loaders/SceneAssets.h"
 #include "assets/steps/AssetsAction.h"
 #include "debugconsole/DebugRuntime.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "framework/core/MacroDefinition.h"
-#include "framework/core/MissionTask.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Texture.h"
+#include "engine/lua/LuaClient.h"
+#include "engine/lua/LuaState.h"
+#include "engine/srp/RenderPipelineManager.h"
+#include "framework/core/MacroDefinition.h"
+#include "framework/core/MissionTask.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
+#include "framework/settings/LocalSetting.h"
 #include "resources/packs/MeshPack.h"
 #include "resources/packs/PackManager.h"
 #include "resources/packs/TexPack.h"
 #include "startup/ZFRuntime.h"
-#include "engine/srp/RenderPipelineManager.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "world/ZRenderModule.h"
 #include "world/ZSceneMgr.h"
 
 using morvane::Framework::ZFBase;
+using morvane::Framework::Http::HttpManager;
 using morvane::Utils::MissionTask;
 
 namespace {
@@ -50,9 +57,6 @@ class SpyModule : public ZFBase {
   void LateUpdate() override { Note("module.LateUpdate"); }
 };
 
-// Stands for the download module in the module host.
-class SpyDownloads : public ZFBase {};
-
 // The current framework scene's world: its update shows where the scene manager's update runs.
 class SpyWorld : public ZRender::IWorld {
  public:
@@ -72,22 +76,9 @@ class FrameworkRuntime : public ::testing::Test {
   void SetUp() override {
     ResetAll();
     engine::Time::SetFixedFrameStep(0.1);
-    auto& h = ZFRuntime::Hooks();
-    h.unloadSceneCache = [](int32_t n) { Note("sceneAssets.UnloadCache " + std::to_string(n)); };
-    // The render module and the frame-statistics module come before the download module.
-    h.addHttpManager = [] {
-      if (ZFBase::GetModule<ZRender::ZRenderModule>()) Note("add.ZRenderModule");
-      if (ZFBase::GetModuleByName("FrameManager")) Note("add.FrameManager");
-      Note("add.HttpManager");
-      ZFBase::AddModule<SpyDownloads>();
-    };
-    h.releaseHttpManager = [] {
-      if (ZFBase::ReleaseModule<SpyDownloads>()) Note("release.HttpManager");
-    };
-    h.levelWasLoaded = [](int32_t level) { Note("lua.OnLevelWasLoaded " + std::to_string(level)); };
-    h.isChannel = [this] { return channel; };
   }
   void TearDown() override {
+    ZFBase::DisposeAll();  // joins the download module's workers
     ResetAll();
     engine::Time::SetFixedFrameStep(0);
   }
@@ -102,6 +93,10 @@ class FrameworkRuntime : public ::testing::Test {
     LuaFileLoader::ResetForTests();
     ZFramework::Data::PackManager::ResetForTests();
     MacroDefinition::Reset();
+    LocalSetting::Reset();
+    SceneAssets::Reset();
+    engine::lua::LuaClient::Reset();
+    engine::Application::Reset();
     engine::Log::Reset();
     Journal().clear();
   }
@@ -115,8 +110,6 @@ class FrameworkRuntime : public ::testing::Test {
     scene->world = std::make_unique<SpyWorld>();
     ZRender::ZSceneMgr::Current = scene;
   }
-
-  bool channel = false;
 };
 
 using Lines = std::vector<std::string>;
@@ -143,11 +136,14 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
 
   engine::Player::Frame();
   EXPECT_TRUE(LuaFileLoader::UsePersistentFile);
-  EXPECT_EQ(Take(), (Lines{"add.ZRenderModule", "add.FrameManager", "add.HttpManager",
-                           // the frame
+  EXPECT_EQ(Take(), (Lines{// the frame
                            "scene.Update", "module.Update", "step.Update", "wait.Poll",
                            // after the frame's updates
                            "module.LateUpdate"}));
+  // The render, frame-statistics and download modules are the runtime's own.
+  EXPECT_TRUE(ZFBase::GetModule<ZRender::ZRenderModule>());
+  EXPECT_TRUE(ZFBase::GetModuleByName("FrameManager"));
+  EXPECT_EQ(ZFBase::GetModule<HttpManager>() != nullptr, MacroDefinition::AllowMultiThread);
   // The scene manager listens to every camera's begin event, and the render module to the
   // frame's, once each; the framework scene switch handler is in place.
   EXPECT_EQ(engine::RenderPipelineManager::beginCameraRendering().Count(), 1);
@@ -157,6 +153,18 @@ TEST_F(FrameworkRuntime, CreationStartAndEachFrameRunInOrder) {
   EXPECT_EQ(ZFBase::GetModuleByName("ZRenderModule"), nullptr);
   engine::Player::Frame();
   EXPECT_EQ(Take(), (Lines{"scene.Update", "module.Update", "step.Update", "wait.Poll", "module.LateUpdate"}));
+}
+
+TEST_F(FrameworkRuntime, TheEditorFlagIsTakenFromTheEngineAtStartUp) {
+  // The host sets the engine's flag after the process started; the switch still holds its
+  // static default then.
+  engine::Application::State().isEditor = true;
+  MacroDefinition::IsEditor = false;
+  CreateRuntime();
+  EXPECT_TRUE(MacroDefinition::IsEditor);
+  MacroDefinition::IsEditor = false;  // a script's write stands: later start-up calls keep it
+  MacroDefinition::TypeInit();
+  EXPECT_FALSE(MacroDefinition::IsEditor);
 }
 
 TEST_F(FrameworkRuntime, ModulesSeeTheUnscaledFrameTime) {
@@ -193,16 +201,21 @@ TEST_F(FrameworkRuntime, TheDownloadModuleComesAndGoesWithMultiThreading) {
     SCOPED_TRACE(multi);
     ResetAll();
     SetUp();
+    LocalSetting::bundleUrl = "http://127.0.0.1:9/cdn/assetsbundle/";
     MacroDefinition::AllowMultiThread = multi;
     ZFRuntime* runtime = CreateRuntime();
     engine::Player::Frame();
-    auto started = Take();
-    EXPECT_EQ(std::count(started.begin(), started.end(), "add.HttpManager"), multi ? 1 : 0);
-    EXPECT_EQ(ZFBase::GetModule<SpyDownloads>() != nullptr, multi);
+    // No host has to install anything: the runtime adds the real download module itself.
+    auto http = ZFBase::GetModule<HttpManager>();
+    ASSERT_EQ(http != nullptr, multi);
+    if (multi) {
+      EXPECT_EQ(http->BaseUrl(), "http://127.0.0.1:9");
+      EXPECT_EQ(http->BasePath(), "/cdn/assetsbundle/");
+    }
     engine::Object::Destroy(runtime->gameObject());
     engine::Player::Frame();
-    auto ended = Take();
-    EXPECT_EQ(std::count(ended.begin(), ended.end(), "release.HttpManager"), multi ? 1 : 0);
+    EXPECT_FALSE(ZFBase::GetModule<HttpManager>());
+    EXPECT_EQ(HttpManager::Instance, nullptr);  // disposed, not only dropped
   }
 }
 
@@ -220,21 +233,16 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
     textures.emplace_back(tex);
     TexPack::caches()[stamp] = TexPack::TexCache{tex, stamp, 2};
   }
-  // The per-scene caches come after the purge; the level-loaded call before the raise.
-  auto& hooks = ZFRuntime::Hooks();
-  hooks.unloadSceneCache = [](int32_t n) {
-    Note("sceneAssets.UnloadCache " + std::to_string(n) + (TexPack::caches()[2].state == 0 ? " after the purge" : ""));
-  };
-  hooks.levelWasLoaded = [](int32_t level) {
-    Note("lua.OnLevelWasLoaded " + std::to_string(level) + " in " + std::to_string(PackManager::CacheID));
-  };
+  // Three per-scene caches in use: the engine's scene change unloads the oldest.
+  for (int k = 0; k < 3; ++k) SceneAssets::SetNewCache();
+  ASSERT_EQ(SceneAssets::point, 3);
   engine::Handle<engine::Mesh> mesh = engine::Object::New<engine::Mesh>("rock");
   PackManager::sceneMesh->caches()[0] = {std::make_shared<ZFramework::Data::MeshArray>(1, mesh), 2, 2};
 
   // An engine scene change: generation 5, purging two back, before the per-scene caches.
   engine::SceneManager::LoadScene("town");
   engine::Player::Frame();
-  EXPECT_EQ(Take(), (Lines{"sceneAssets.UnloadCache 3 after the purge"}));
+  EXPECT_EQ(SceneAssets::point, 2);
   EXPECT_EQ(PackManager::CacheID, 5);
   engine::Player::Frame();
   Take();
@@ -242,10 +250,15 @@ TEST_F(FrameworkRuntime, SceneChangesRaiseTheCacheGenerationAndPurge) {
   EXPECT_TRUE(textures[1]);
   EXPECT_FALSE(mesh);  // the scene mesh cache is purged too
 
-  // A framework scene switch: the level-loaded call, then generation 6 purging one back.
+  // A framework scene switch: the script client hears of it, then generation 6 purging one back.
+  engine::Log::Reset();
+  auto* client = engine::GameObject::Create("lua")->AddComponent<engine::lua::LuaClient>();
+  ASSERT_TRUE(client->luaState()->DoString(R"(
+    function OnLevelWasLoaded(level) print("level " .. level) end
+  )"));
   ASSERT_TRUE(ZRender::ZSceneMgr::activeSceneChanged);
   ZRender::ZSceneMgr::activeSceneChanged(nullptr, std::make_shared<ZRender::ZScene>("town"));
-  EXPECT_EQ(Take(), (Lines{"lua.OnLevelWasLoaded 0 in 5"}));
+  EXPECT_TRUE(engine::Log::Contains("level 0"));
   EXPECT_EQ(PackManager::CacheID, 6);
   EXPECT_EQ(TexPack::caches()[3].state, 0);
   engine::Player::Frame();
@@ -265,7 +278,7 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     ZFRuntime* runtime = CreateRuntime();
     runtime->setting.OpenDebug = c.openDebug;
     runtime->setting.ServerIP = "10.0.0.5";
-    channel = c.channel;
+    LocalSetting::IsChannel = c.channel;
     Take();
     runtime->StartDebug();
     runtime->StartDebug();  // nothing guards a second call

@@ -24,7 +24,6 @@
 #include "startup/boot/AppInstallControl.h"
 #include "startup/boot/AppLoginControl.h"
 #include "startup/boot/GameRoot.h"
-#include "startup/boot/RuntimeWiring.h"
 #include "tools/content/BundleWriter.h"
 #include "tools/player/DemoContent.h"
 #include "tools/player/StaticFileServer.h"
@@ -131,7 +130,6 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   engine::Time::SetFixedFrameStep(1.0 / 30.0);
 
   InstallScriptBindings();
-  Boot::InstallRuntimeHooks();
   ZRender::InstallFrameworkPipeline();  // the project's graphics settings
 
   // The first scene: the runtime object and the boot object, as the scene's author placed them.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/Assets_lua.h"
+#include "engine/lua/LuaState.h"
 #include "tests/assets/steps/StepsFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -80,6 +82,45 @@ TEST_F(DownloadStepTest, QueuedFilesArriveWholeAndTheStepRaisesDownloadOverOnce)
   // A film is asked for under the bundle suffix and kept as ".mp4".
   EXPECT_EQ(Local("video/intro_1.mp4"), TestBytes(5000, 3));
   EXPECT_EQ(server.RequestsFor("/assetsbundle/video/intro_1.ab"), 1);
+}
+
+TEST_F(DownloadStepTest, ScriptsQueueIntoAFolderAndHearDownloadOver) {
+  AddDownloadManager();
+  auto e = Serve("role", "x_1", 300, 7);
+  served.Write("assetsbundle/pack/x_1.ab", TestBytes(300, 8));  // what the folder form asks for
+  engine::lua::LuaState lua;
+  OpenAssets(lua);
+  auto step = AssetsAction::AddSetp<DownloadStep>();
+  lua.SetGlobal("step", step);
+  lua.SetGlobal("entries", std::vector<AssetsInfo>{e});
+  ASSERT_TRUE(lua.DoString(R"(
+    over = 0
+    step.DownloadOver = function(s) over = over + 1; same = s == step end
+    step:DownLoadAssets(entries, "pack", "ignored")  -- useBlock left out: true
+    step.AddDone = true
+    fresh = DownloadStep()
+    freshTips = fresh.Tips
+  )"));
+  ASSERT_EQ(step->maxCount(), 1);
+  ASSERT_TRUE(UpdateUntil([&] { return step->Done(); }));
+  UpdateFrame();
+  ASSERT_TRUE(lua.DoString(R"(
+    assert(over == 1, "DownloadOver raised " .. over .. " times")
+    assert(same, "the handler gets the step")
+    assert(step.downloadBytes == 300 and step.Progress == 1, "counters")
+    assert(step.PerDownloadBytes >= 0 and step.Tips ~= "")
+    assert(freshTips == "DL:0/0   0/0MB", freshTips)
+    step.downloadBytes = 5
+    local raise = step.DownloadOver
+    raise(step)
+    assert(over == 2)
+    step.DownloadOver = nil
+    assert(step.DownloadOver == nil)
+  )"));
+  EXPECT_EQ(step->downloadBytes(), 5);
+  EXPECT_TRUE(step->DownloadOver.empty());
+  EXPECT_EQ(Local("pack/x_1.ab"), TestBytes(300, 8));
+  EXPECT_EQ(server.RequestsFor("/assetsbundle/role/x_1.ab"), 0);
 }
 
 TEST_F(DownloadStepTest, AnEmptyQueueIsDoneAtOnceAndResetKeepsTheSubscribers) {

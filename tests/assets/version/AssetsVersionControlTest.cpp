@@ -10,6 +10,8 @@
 
 #include "framework/settings/LocalSetting.h"
 #include "tests/assets/AssetsTestSettings.h"
+#include "assets/steps/AssetsAction.h"
+#include "assets/steps/DownloadStep.h"
 #include "assets/version/AssetsManager.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/core/Application.h"
@@ -106,6 +108,77 @@ TEST_F(AssetsVersionControlTest, NamesLeadingOutOfTheAssetFolderAreDropped) {
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 5u);
 }
 
+// Lists written by hand or by other tools: empty keys, CRLF line ends, byte-order marks.
+TEST_F(AssetsVersionControlTest, HandWrittenListsReadAsTheirLinesSay) {
+  // An empty key is still an entry: its real name must stay inside the asset folder too.
+  Load("[role]\n=../../x,3\nhero=hero_1,10\n[ui]\n=ui_1,4\n");
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(engine::Log::Contains("=../../x,3"));
+  EXPECT_EQ(AVC::GetRealName("role/"), "");
+  EXPECT_FALSE(AVC::ExsitsAsset("role/"));
+  EXPECT_FALSE(AVC::GetNetValue("role", "").has_value());
+  EXPECT_EQ(AVC::GetAssetsSize("role/"), 0);
+  std::optional<std::string> real;
+  const std::string key = "role/";
+  EXPECT_EQ(AVC::GetNetFilePath(StringSpan(key, 0, 4), StringSpan(key, 5, 5), real), "");
+  EXPECT_EQ(AVC::GetRealName("role/hero"), "role/hero_1");
+  EXPECT_EQ(AVC::GetRealName("ui/"), "ui/ui_1");  // a contained one stays
+
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case lists[] = {
+      {"LF", "[role]\nhero=hero_1,10\n[combine]\nrole=pack_1\n"},
+      {"CRLF", "[role]\r\nhero=hero_1,10\r\n[combine]\r\nrole=pack_1\r\n"},
+      {"BOM and CRLF", "\xEF\xBB\xBF[role]\r\nhero=hero_1,10\r\n[combine]\r\nrole=pack_1"},
+  };
+  std::string c_last;
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.name);
+    c_last = c.text;
+    AVC::Reset();
+    engine::Log::Clear();
+    Load(c.text);
+    EXPECT_EQ(AVC::GetAssetsSize("role/hero"), 10);
+    EXPECT_EQ(AVC::GetRealName("role/hero"), "role/hero_1");
+    EXPECT_EQ(AVC::NetVersion->GetValue("combine", "role"), "pack_1");
+    EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 0u);
+    // The same text as bytes reads the same.
+    AVC::LoadNetVersion(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()));
+    EXPECT_EQ(AVC::GetAssetsSize("role/hero"), 10);
+  }
+
+  // A second mark stays text: the line it starts is no section, and nothing behind it escapes.
+  dir_.Write("twice.txt", "\xEF\xBB\xBF\xEF\xBB\xBF[../up]\nk=../../y,1\n");
+  AVC::LoadNetVersion((dir_ / "twice.txt").string());
+  EXPECT_FALSE(AVC::ExsitsAsset("../up/k"));
+  EXPECT_EQ(AVC::GetRealName("../up/k"), "");
+  Load(c_last);
+
+  // A file holding only a byte-order mark is empty: the table stays as it was.
+  dir_.Write("bom.txt", "\xEF\xBB\xBF");
+  AVC::LoadNetVersion((dir_ / "bom.txt").string());
+  EXPECT_TRUE(AVC::ExsitsAsset("role/hero"));
+
+  // Keys that begin with "ui" are lower-cased whole, non-ASCII letters included.
+  dir_.Write("ui.txt", "[ui/école]\npanel=p_1,1\n");
+  AVC::LoadNetVersion((dir_ / "ui.txt").string());
+  AVC::BuildInAssets = std::make_shared<std::unordered_set<std::string>>(std::unordered_set<std::string>{"ui/école/p_1"});
+  EXPECT_EQ(AVC::GetAssetsPath("ui/École/Panel"), LocalSetting::streamPath + "/android/ui/école/p_1.ab");
+}
+
+TEST_F(AssetsVersionControlTest, LoadingBytesKeepsThePathLoadedLast) {
+  Load("[a]\nk=v_1,1\n");
+  const std::string other = "[b]\nk=v_2,1\n";
+  AVC::LoadNetVersion(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(other.data()), other.size()));
+  EXPECT_TRUE(AVC::ExsitsAsset("b/k"));
+  // The file loaded last is still not read again.
+  AVC::LoadNetVersion((dir_ / "list.txt").string());
+  EXPECT_TRUE(AVC::ExsitsAsset("b/k"));
+  EXPECT_FALSE(AVC::ExsitsAsset("a/k"));
+}
+
 TEST_F(AssetsVersionControlTest, LoadingTheListFile) {
   Load("[a]\nk=v_1,1\n");
   EXPECT_TRUE(AVC::ExsitsAsset("a/k"));
@@ -137,6 +210,11 @@ TEST_F(AssetsVersionControlTest, BuiltInListFromTheStreamingFolder) {
   EXPECT_TRUE(AVC::ExsistBuildInValue("txt/b\n"));  // nothing is trimmed
   EXPECT_FALSE(AVC::ExsistBuildInValue("txt/b"));
   EXPECT_TRUE(AVC::ExsistBuildInValue("role/c"));
+  // A byte-order mark is not part of the first entry.
+  dir_.Write("streaming/android/assets.txt", "\xEF\xBB\xBF" "basis/a,role/c");
+  AVC::LoadBuildInAssetsVersion();
+  EXPECT_TRUE(AVC::ExsistBuildInValue("basis/a"));
+  EXPECT_FALSE(AVC::ExsistBuildInValue("txt/b\n"));
   // A later start without the file keeps the list it has.
   std::filesystem::remove(dir_ / "streaming/android/assets.txt");
   AVC::LoadBuildInAssetsVersion();
@@ -262,7 +340,11 @@ TEST(AssetsManagerTest, PartTotals) {
   AssetsManager::remains = {1, 2, 3};
   EXPECT_EQ(AssetsManager::GetFristPartsAssets(), 10);
   EXPECT_EQ(AssetsManager::GetRemainPartsAssets(), 5);
-  EXPECT_FALSE(AssetsManager::DownloadRemainAssets());
+  AssetsManager::Reset();
+  // No check results: nothing to fetch, which is a success, and no step is added.
+  EXPECT_TRUE(AssetsManager::DownloadRemainAssets());
+  EXPECT_EQ(AssetsAction::GetStep<DownloadStep>(), nullptr);
+  AssetsAction::ResetForTests();
   AssetsManager::Reset();
 }
 

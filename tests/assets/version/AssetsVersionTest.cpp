@@ -61,6 +61,15 @@ TEST(AssetsVersion, ReadsTheDocument) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->assversion, "");
   EXPECT_EQ(empty->temp, 0);
+  // No app version: null, so the decision compares against a missing version (in review)
+  // rather than an empty one (which reads as 0 and can make a "0" build the latest).
+  EXPECT_EQ(empty->appversion, std::nullopt);
+  EXPECT_EQ(ParseAssetsVersion(R"({"appversion":""})")->appversion, "");
+  AppVersion::Reset();
+  EXPECT_EQ(AppVersion::SetAppVersion("0", empty->appversion), static_cast<int32_t>(AppState::InReview));
+  AppVersion::Reset();
+  EXPECT_EQ(AppVersion::SetAppVersion("0", std::string_view("")), static_cast<int32_t>(AppState::IsLatest));
+  AppVersion::Reset();
 
   engine::Log::Reset();
   EXPECT_EQ(ParseAssetsVersion("not json"), nullptr);
@@ -75,7 +84,7 @@ TEST(AssetsVersion, NamesThatWouldLeaveTheirFolderAreDropped) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->assversion, "");
   EXPECT_EQ(v->firstpack, "");
-  EXPECT_EQ(v->appversion, "");
+  EXPECT_EQ(v->appversion, std::nullopt);
   EXPECT_EQ(v->codeversion, "../ok");  // names no file
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 3u);
 }

@@ -90,6 +90,20 @@ TEST(ArrayBuffer, ListsOfLists) {
   EXPECT_EQ(table.Get2<uint8_t>(list), nullptr);
 }
 
+TEST(ArrayBuffer, AListWhoseChildFailsRaisesAgainWhenRetried) {
+  ArrayBufferWriter w;
+  w.Add(Bytes{1, 2, 3, 4});               // 0
+  w.Add(Bytes{5});                        // 1: too short for a 4-byte record
+  const int16_t children[] = {0, 1};
+  const int32_t list = w.AddList(children);  // 2
+  const Bytes blob = w.Build();
+  ArrayBuffer table;
+  table.Read(blob);
+  EXPECT_EQ(KindOf([&] { table.Get2<uint32_t>(list); }), DataError::Kind::IndexOutOfRange);
+  EXPECT_EQ(KindOf([&] { table.Get2<uint32_t>(list); }), DataError::Kind::IndexOutOfRange);
+  EXPECT_EQ(table.Get<uint32_t>(0)->at(0), 0x04030201u);  // the child that read keeps its slot
+}
+
 TEST(ArrayBuffer, MalformedTablesRaise) {
   ArrayBuffer fresh;
   EXPECT_EQ(KindOf([&] { fresh.Get<uint8_t>(0); }), DataError::Kind::NullReference);

@@ -221,6 +221,9 @@ TEST(IniBinding, ParseValueOnItsOwn) {
   EXPECT_EQ(INISection::ParseValue<int16_t>("+12"), 12);
   EXPECT_EQ(INISection::ParseValue<uint32_t>("-0"), 0u);
   EXPECT_EQ(INISection::ParseValue<float>(" 1e3 "), 1000.0f);
+  // Truth values and enumeration parts trim Unicode spaces as keys and values do.
+  EXPECT_EQ(INISection::ParseValue<bool>("\u3000True\u00A0"), true);
+  EXPECT_EQ(INISection::ParseValue<Mode>("Fast,\u3000Safe"), Mode::Both);
   EXPECT_FALSE(INISection::ParseValue<Vector3>("null").has_value());
   struct Opaque {};
   EXPECT_FALSE(INISection::ParseValue<Opaque>("anything").has_value());

@@ -31,6 +31,9 @@ TEST(IniDialects, TrimmingAndLineEnds) {
   INIReader ini;
   ini.LoadData(std::string_view(text));
   EXPECT_EQ(Value(ini, "a", "k"), "v");
+  // Unicode spaces trim like ASCII ones: ideographic space, no-break space, the U+2000 block.
+  ini.LoadData(std::string_view("[u]\n\u3000name\u00A0=\u2003\u00A0v\u3000w\u3000\u00A0\n"));
+  EXPECT_EQ(Value(ini, "u", "name"), "v\u3000w");
 
   FastIni fast;
   fast.LoadData(text);
@@ -48,8 +51,14 @@ TEST(IniDialects, ContinuationLinesAndKeyOnlyLines) {
   EXPECT_EQ(Value(ini, "a", "flag"), "");
   EXPECT_EQ(Value(ini, "a", "late"), "1");
   EXPECT_EQ(Value(ini, "a", "#k"), "<no key>");
-  // The key with an empty value is not written back.
-  EXPECT_EQ(ini.GetString(), "[a]\nk=one\ntwo\nlate=1");
+  // The key with an empty value is not written back; the value's line break goes back as a
+  // continuation, so a rewrite reads back the same values.
+  EXPECT_EQ(ini.GetString(), "[a]\nk=one\n\\ntwo\nlate=1");
+  INIReader again;
+  again.LoadData(std::string_view(ini.GetString()));
+  EXPECT_EQ(Value(again, "a", "k"), "one\ntwo");
+  EXPECT_EQ(Value(again, "a", "two"), "<no key>");
+  EXPECT_EQ(again.GetString(), ini.GetString());
 
   FastIni fast;
   fast.LoadData(std::string("[a]\nk=one\n\\ntwo\nflag\n"));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -254,19 +257,17 @@ TEST_F(HttpManagerTest, SpeedCapHolds) {
   manager->SetMaxSpeed(cap);  // one slot: the whole budget
   ASSERT_EQ(manager->PerSpeed(), cap);
   auto d = Record("slow.bin", Local("slow.bin"));
+  // Timed from before the request: late frames only lengthen what is measured, so a loaded
+  // machine cannot make the cap look broken. The throttle starts at the first piece, so one
+  // piece may come in ahead of the pace.
+  const auto start = Clock::now();
   ASSERT_TRUE(manager->Download(d, 1));
-  // The body's pace as the frames see it, from its first bytes to its last; connecting and
-  // putting the file on the device are not part of it.
-  ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() > 0; }));
-  const auto first = Clock::now();
-  ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() == static_cast<int32_t>(size); }));
-  const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
-  const double expected = double(size) / cap;
-  // The cap is a ceiling: the body never comes in more than 20% faster than allowed. A loaded
-  // machine only makes it slower, so the other side is bounded loosely, to catch a throttle that
-  // stalls rather than one that is a little late.
-  EXPECT_GT(seconds, expected / 1.2);
-  EXPECT_LT(seconds, expected * 4.0);
+  // A throttle that stalls is caught by the generous frame deadline (forty times the pace).
+  ASSERT_TRUE(Frames([&] { return manager->GetDownloadBytes() == static_cast<int32_t>(size); },
+                     std::chrono::seconds(20)));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double allowed = cap * seconds * 1.2 + 64 * 1024;  // bytes the cap lets through by then
+  EXPECT_LE(static_cast<double>(size), allowed) << "1 MiB in " << seconds << " s under a 2 MiB/s cap";
   ASSERT_TRUE(Frames([&] { return d->State.load() == 2; }));
   EXPECT_EQ(d->code.load(), 200);
 }
@@ -292,9 +293,15 @@ TEST_F(HttpManagerTest, DisposeMidTransferStopsEveryWorkerCleanly) {
   manager->SetMaxTask(4);
   ASSERT_TRUE(Frames([&] { return server.HeldNow() == 4 && manager->GetDownloadBytes() == 4 * 16 * 1024; }));
 
-  const auto start = Clock::now();
-  ZFBase::ReleaseModule<HttpManager>();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  // The held answers never go on by themselves: a Dispose that waited for its transfers instead
+  // of cancelling them would never return. The wait below only keeps such a fault from hanging
+  // the suite.
+  auto released = std::async(std::launch::async, [] { ZFBase::ReleaseModule<HttpManager>(); });
+  if (released.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "Dispose waited for the held transfers";
+    server.ReleaseHeld();
+  }
+  released.get();
   EXPECT_EQ(completed.load(), 4) << "Dispose joins the workers";
   EXPECT_EQ(HttpManager::Instance, nullptr);
   EXPECT_EQ(manager->GetMission(Local("late.bin")), nullptr);

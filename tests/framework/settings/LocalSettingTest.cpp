@@ -152,10 +152,9 @@ TEST_F(LocalSettingTest, SetStringRefusesWhatWouldBreakTheFile) {
     const char* value;
   };
   for (auto c : {Case{"game", "a\nb", "v"}, Case{"game", "a\rb", "v"}, Case{"game", "a=b", "v"},
-                 Case{"game", "[x]", "v"}, Case{"game", "a]", "v"}, Case{"game", "grp\\k", "v"},
-                 Case{"game", "#note", "v"}, Case{"game", "  ", "v"}, Case{"game", "k", "line\nbreak"},
-                 Case{"game", "k", "cr\r"}, Case{"ga]me", "k", "v"}, Case{"x\n[Option]", "k", "v"},
-                 Case{"[game", "k", "v"}}) {
+                 Case{"game", "[x]", "v"}, Case{"game", " [x", "v"}, Case{"game", "grp\\k", "v"},
+                 Case{"game", "#note", "v"}, Case{"game", "  ", "v"}, Case{"ga]me", "k", "v"},
+                 Case{"x\n[Option]", "k", "v"}, Case{"x\ry", "k", "v"}, Case{"game", "k", "C:\\new\nline"}}) {
     engine::Log::Clear();
     EXPECT_FALSE(LocalSetting::SetString(c.block, c.key, c.value)) << c.block << " " << c.key;
     EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u) << c.key;
@@ -166,6 +165,24 @@ TEST_F(LocalSettingTest, SetStringRefusesWhatWouldBreakTheFile) {
   LocalSetting::Clear();
   EXPECT_EQ(LocalSetting::Setting().FindSection("game")->Values.size(), 1u);
   EXPECT_EQ(LocalSetting::GetString("game", "k"), "a=[b]#c");
+}
+
+TEST_F(LocalSettingTest, KeysWithBracketsAndValuesWithLineBreaksSurviveTheUserFile) {
+  stream.Write("BaseSetting.ini", kDefaults);
+  LocalSetting::Initial();
+  struct Case {
+    const char* block;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {{"ui", "Panel[2]", "open"}, {"ui", "a]", "1"},         {"[ui", "k", "v"},
+                        {"ui", "note", "line\nbreak"}, {"ui", "multi", "a\n\nb=c\n[x]"}};
+  for (const auto& c : cases) EXPECT_TRUE(LocalSetting::SetString(c.block, c.key, c.value)) << c.key;
+  // A fresh start reads the rewritten user file.
+  LocalSetting::Clear();
+  LocalSetting::Initial();
+  for (const auto& c : cases) EXPECT_EQ(LocalSetting::GetString(c.block, c.key), c.value) << c.key;
+  EXPECT_EQ(LocalSetting::GetString("ui", "b"), std::nullopt);
 }
 
 TEST_F(LocalSettingTest, MissingDefaultsLogAnErrorAndLeaveThemEmpty) {

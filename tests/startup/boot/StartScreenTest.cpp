@@ -143,7 +143,19 @@ TEST_F(StartScreen, LinksOpenOnlyWebAddresses) {
   }
 }
 
-TEST_F(StartScreen, AfterLoadCompleteEveryOperationDoesNothing) {
+TEST_F(StartScreen, TheFilmStaysSwitchableAfterTheScreenIsGone) {
+  WriteScreens();
+  Show();
+  auto* video = engine::GameObject::Create("Vedio")->AddComponent<engine::VideoPlayer>();
+  engine::Player::Frame();
+  screen->LoadComplete();
+  screen->SetVedioVisible(false);
+  EXPECT_FALSE(video->enabled());
+  screen->SetVedioVisible(true);
+  EXPECT_TRUE(video->enabled());
+}
+
+TEST_F(StartScreen, AfterLoadCompleteEveryScreenOperationDoesNothing) {
   WriteScreens();
   Show();
   engine::Player::Frame();
