@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/core/Log.h"
 #include "framework/core/ZFBase.h"
 #include "framework/net/HttpManager.h"
@@ -215,6 +216,13 @@ void PrintSummary() {
     }
   }
   std::printf("morvane puts every file on the device before renaming it; curl, aria2c and morvane-nosync do not.\n");
+  for (const auto& w : kWorkloads) {
+    const Sample curl = Median(g_samples[w.name + "/curl"]);
+    for (const char* client : {"morvane", "morvane-nosync"}) {
+      const Sample s = Median(g_samples[w.name + "/" + client]);
+      if (curl.wall > 0) morvane::bench::PrintRatio("download " + w.name + " " + client + " / curl (wall)", s.wall / curl.wall);
+    }
+  }
 }
 
 // The server's process: serves `root` until the parent closes the pipe.
