@@ -4,14 +4,17 @@
 # SECONDS after the build. Each starts from its checked-in corpus (fuzz/corpus/<target>, only
 # read); what the fuzzer adds, its crashes and its slow inputs go under build/fuzz. Exits
 # non-zero when a target crashes, exceeds a limit or reports an input slower than 1 s (named).
+# Targets named after SECONDS (fuzz_image ...) are the only ones run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 seconds="${1:-60}"
+shift || true
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANE_SANITIZE=fuzz -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed "s/\.cpp$//")
+[ $# -gt 0 ] && targets="$*"
 cmake --build "$build" -j "$(nproc)" --target $targets
 count=$(echo "$targets" | wc -w)
 echo "fuzzing $count targets for ${seconds}s each (about $((count * seconds))s)"
