@@ -216,13 +216,6 @@ void PrintSummary() {
     }
   }
   std::printf("morvane puts every file on the device before renaming it; curl, aria2c and morvane-nosync do not.\n");
-  for (const auto& w : kWorkloads) {
-    const Sample curl = Median(g_samples[w.name + "/curl"]);
-    for (const char* client : {"morvane", "morvane-nosync"}) {
-      const Sample s = Median(g_samples[w.name + "/" + client]);
-      if (curl.wall > 0) morvane::bench::PrintRatio("download " + w.name + " " + client + " / curl (wall)", s.wall / curl.wall);
-    }
-  }
 }
 
 // The server's process: serves `root` until the parent closes the pipe.
@@ -239,6 +232,18 @@ void PrintSummary() {
 }
 
 }  // namespace
+
+// The summary table's lines: wall time against curl's for each workload that ran.
+static void PrintRatios() {
+  for (const auto& w : kWorkloads) {
+    const Sample curl = Median(g_samples[w.name + "/curl"]);
+    for (const char* client : {"morvane", "morvane-nosync"}) {
+      const Sample s = Median(g_samples[w.name + "/" + client]);
+      if (curl.wall > 0 && s.wall > 0)
+        morvane::bench::PrintRatio("download " + w.name + " " + client + " / curl (wall)", s.wall / curl.wall);
+    }
+  }
+}
 
 int main(int argc, char** argv) {
   morvane::test::TempDir served;
@@ -278,6 +283,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintSummary();
+  PrintRatios();
 
   close(quitPipe[1]);
   int status = 0;
