@@ -3,7 +3,12 @@
 // baseline measured in the same run and their ratio (figure time / baseline time). Unless the
 // command line says otherwise, every benchmark runs 5 times with the repetitions interleaved, and
 // the ratios use the medians, so that a busy machine slows figure and baseline alike.
+//
+// Every benchmark program also prints each of its ratios as one line
+//   RATIO <name> <figure time / baseline time>
+// (lower is better), which scripts/bench.sh gathers into one table at the end.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +19,23 @@
 
 namespace morvane::bench {
 
-class RecordingReporter : public ::benchmark::ConsoleReporter {
+// Colours only on a terminal: output redirected to a file stays plain text.
+inline ::benchmark::ConsoleReporter::OutputOptions ConsoleOptions() {
+  return isatty(fileno(stdout)) != 0 ? ::benchmark::ConsoleReporter::OO_ColorTabular
+                                     : ::benchmark::ConsoleReporter::OO_Tabular;
+}
+
+// One line of the summary table: a time ratio, the figure's time over its baseline's.
+inline void PrintRatio(const std::string& name, double timeRatio) {
+  std::printf("RATIO %s %.3f\n", name.c_str(), timeRatio);
+}
+
+class ConsoleReporterPlainWhenRedirected : public ::benchmark::ConsoleReporter {
+ public:
+  ConsoleReporterPlainWhenRedirected() : ::benchmark::ConsoleReporter(ConsoleOptions()) {}
+};
+
+class RecordingReporter : public ConsoleReporterPlainWhenRedirected {
  public:
   struct Time {
     double value = 0;
@@ -31,7 +52,7 @@ class RecordingReporter : public ::benchmark::ConsoleReporter {
         singles[r.benchmark_name()] = t;
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    ::benchmark::ConsoleReporter::ReportRuns(runs);
   }
 
   const Time* Find(const std::string& name) const {
@@ -64,6 +85,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std:
     if (f == nullptr || b == nullptr || b->value <= 0) continue;
     std::printf("ratio %s / %s = %.2fx  (%.3f %s vs %.3f %s)\n", figure.c_str(), baseline.c_str(), f->value / b->value,
                 f->value, f->unit, b->value, b->unit);
+    PrintRatio(figure + " / " + baseline, f->value / b->value);
   }
   ::benchmark::Shutdown();
   return 0;

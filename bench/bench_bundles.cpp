@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "assets/bundles/ABManager.h"
 #include "assets/version/AssetsVersionControl.h"
 #include "engine/content/AssetBundle.h"
@@ -135,7 +136,7 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_ABManagerLoadRelease)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class Capture : public benchmark::ConsoleReporter {
+class Capture : public morvane::bench::ConsoleReporterPlainWhenRedirected {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
   if (manager > 0 && plain > 0)
     std::printf("bundle manager %.1f us per bundle (load and release, chains of 3) beside plain read() %.1f us: ratio %.2f\n",
                 manager * 1e6, plain * 1e6, manager / plain);
+  if (manager > 0 && plain > 0) morvane::bench::PrintRatio("bundle manager load+release / plain read()", manager / plain);
   ABManager::Reset();
   engine::AssetBundle::Reset();
   engine::Player::Reset();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/core/Log.h"
 #include "framework/core/ZFBase.h"
 #include "framework/net/HttpManager.h"
@@ -302,6 +303,18 @@ void PrintSummary() {
 
 }  // namespace
 
+// The summary table's lines: wall time against curl's for each workload that ran.
+static void PrintRatios() {
+  for (const auto& w : kWorkloads) {
+    const Sample curl = Median(g_samples[w.name + "/curl"]);
+    for (const char* client : {"morvane", "morvane-nosync"}) {
+      const Sample s = Median(g_samples[w.name + "/" + client]);
+      if (curl.wall > 0 && s.wall > 0)
+        morvane::bench::PrintRatio("download " + w.name + " " + client + " / curl (wall)", s.wall / curl.wall);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   morvane::test::TempDir served;
   morvane::test::TempDir out;
@@ -346,6 +359,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintSummary();
+  PrintRatios();
 
   close(quitPipe[1]);
   int status = 0;

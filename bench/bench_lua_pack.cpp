@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "startup/lua/LuaBundle.h"
 #include "tools/content/LuaPackWriter.h"
 
@@ -100,7 +101,7 @@ void BM_RawLz4Decompress(benchmark::State& state) {
 BENCHMARK(BM_LuaBundleAddCode)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawLz4Decompress)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-class Capture : public benchmark::ConsoleReporter {
+class Capture : public morvane::bench::ConsoleReporterPlainWhenRedirected {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     std::printf("LuaBundle %.0f MiB/s beside raw LZ4 %.0f MiB/s (%zu chunks, %.1f MiB pack): ratio %.2f, goal 0.80\n",
                 bundle / (1 << 20), raw / (1 << 20), Data().sizes.size(), Data().pack.size() / double(1 << 20),
                 bundle / raw);
+  // The same as a time ratio: the pack reader's time over raw LZ4's for the same bytes.
+  if (bundle > 0 && raw > 0) morvane::bench::PrintRatio("LuaBundle AddCode / raw LZ4 decompress", raw / bundle);
   benchmark::Shutdown();
   return 0;
 }

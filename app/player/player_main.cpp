@@ -1,30 +1,57 @@
 // morvane-player: boots the runtime as a phone would, headless, and says what happened.
-//
-//   morvane-player [--content DIR] [--run DIR] [--server URL] [--section NAME] [--channel]
-//                  [--app-version V] [--login-section NAME] [--openid ID] [--android]
-//                  [--timeout SECONDS] [--log] [--debug-console ADDR:PORT --debug-key KEY]
-//
-// Without --server the demo content (written to --content when missing) is served on loopback.
-// The run folder keeps the app package copy and the persistent storage between runs, so a
-// second run finds everything downloaded already. Exit status 0 when Main ran (or the chain
-// ended with the app update handed over) without an error in the log; 1 otherwise; 2 for
-// wrong arguments.
+// Run it with --help for its options, exit statuses and files.
 #include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+#include "tools/player/DemoContent.h"
 #include "tools/player/PlayerSession.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: morvane-player [--content DIR] [--run DIR] [--server URL] [--section NAME] [--channel]\n"
-               "                      [--app-version V] [--login-section NAME] [--openid ID] [--android]\n"
-               "                      [--timeout SECONDS] [--log]\n"
-               "                      [--debug-console ADDR:PORT --debug-key KEY]\n");
+constexpr const char* kHelp =
+    "usage: morvane-player [options]\n"
+    "\n"
+    "Boots the runtime headless, as a phone does: start screen, login screen (answered from the\n"
+    "options), version document, app version, resource update, Lua templates and packs, then the\n"
+    "Lua client's Main. A summary follows on standard output.\n"
+    "\n"
+    "options:\n"
+    "  --content DIR        the demo content (default demo-content; written there when missing)\n"
+    "  --run DIR            the run folder (default demo-run): the app package copy in app/, the\n"
+    "                       persistent storage in persistent/ (kept, so a second run downloads\n"
+    "                       nothing) and the whole engine log of the last run in player.log\n"
+    "  --server URL         use this content server instead of serving DIR/server on loopback\n"
+    "  --section NAME       the server section to start with (default local; one of the sections\n"
+    "                       of the settings: local, test, store, review)\n"
+    "  --channel            a channel build: section store, no login screen, review server when\n"
+    "                       the app is newer than the server's\n"
+    "  --app-version V      the app package's version (default 1.0.0, the server's); an older one\n"
+    "                       downloads the server's app and hands it to the installer\n"
+    "  --login-section NAME the login screen's server choice (default: its preselected one)\n"
+    "  --openid ID          the login screen's user id (default player)\n"
+    "  --android            run as on an Android device (commands to the plug-in are recorded)\n"
+    "  --timeout SECONDS    give up after this long (default 120)\n"
+    "  --log                echo the engine log on standard output\n"
+    "  --progress           one progress line per stage on standard error (the default when\n"
+    "                       standard error is a terminal)\n"
+    "  --quiet              no progress lines\n"
+    "  --help, -h           this text\n"
+    "\n"
+    "exit status:\n"
+    "  0  Main ran, or the app update was handed to the installer, with nothing left failed\n"
+    "     (requests a later attempt recovered and slow downloads are listed, not counted)\n"
+    "  1  Main did not run, the time ran out, a request never succeeded or an error was logged\n"
+    "  2  bad arguments\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "morvane-player: %s\n(morvane-player --help describes the options)\n", why.c_str());
   return 2;
 }
 
@@ -34,6 +61,7 @@ int main(int argc, char** argv) {
   morvane::tools::PlayerOptions options;
   options.content = "demo-content";
   options.runDir = "demo-run";
+  int progress = isatty(fileno(stderr)) != 0 ? 1 : 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -67,16 +95,40 @@ int main(int argc, char** argv) {
     } else if (a == "--timeout" && value(v)) {
       double seconds = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-      if (ec != std::errc() || end != v.data() + v.size() || seconds <= 0) return Usage();
+      if (ec != std::errc() || end != v.data() + v.size() || seconds <= 0)
+        return Usage("--timeout takes a number of seconds above 0, not \"" + v + "\"");
       options.timeoutSeconds = seconds;
     } else if (a == "--log") {
       options.echoLog = true;
+    } else if (a == "--progress") {
+      progress = 1;
+    } else if (a == "--quiet") {
+      progress = 0;
     } else if (a == "--help" || a == "-h") {
-      Usage();
+      std::fputs(kHelp, stdout);
       return 0;
     } else {
-      return Usage();
+      return Usage(a.rfind("--", 0) == 0 && a.find('=') == std::string::npos && a != "--"
+                       ? "unknown option or missing value: " + a
+                       : "unknown argument: " + a);
     }
+  }
+  options.progress = progress != 0;
+  const auto sections = morvane::tools::DemoContent::Sections();
+  for (const std::string* name : {&options.section, &options.loginSection}) {
+    if (name->empty() && name == &options.loginSection) continue;
+    bool known = false;
+    std::string list;
+    for (const auto& s : sections) {
+      known = known || s == *name;
+      list += (list.empty() ? "" : ", ") + s;
+    }
+    if (!known) return Usage("no server section \"" + *name + "\" in the settings; they have " + list);
+  }
+  if (!morvane::tools::DemoContent::Present(options.content)) {
+    std::error_code ec;
+    std::fprintf(stderr, "morvane-player: %s %s; writing the demo content there\n", options.content.string().c_str(),
+                 std::filesystem::exists(options.content, ec) ? "holds no demo content" : "does not exist");
   }
   try {
     const auto summary = morvane::tools::RunPlayer(options);

@@ -46,6 +46,12 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes,
     Fail(error, "image too large: " + std::to_string(w) + "x" + std::to_string(h));
     return std::nullopt;
   }
+  const int64_t declared = int64_t{w} * h;
+  if (declared > SmallImagePixels + int64_t{length} * MaxPixelsPerByte) {
+    Fail(error, "damaged image: " + std::to_string(w) + "x" + std::to_string(h) + " pixels cannot come from " +
+                    std::to_string(length) + " bytes");
+    return std::nullopt;
+  }
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
   if (!pixels) {
     Fail(error, std::string("damaged image: ") + stbi_failure_reason());

@@ -24,6 +24,11 @@ class ImageDecoder {
   // Images larger than this on either side, or with more pixels than MaxPixels, are refused.
   static constexpr int MaxSide = 16384;
   static constexpr int64_t MaxPixels = int64_t{8192} * 8192;
+  // The most pixels an image may declare per byte of its file (beyond a small allowance):
+  // generous for the best-compressed real images, but a few bytes declaring a huge image (whose
+  // decoder would fill it from nothing for seconds) are refused before any pixel is decoded.
+  static constexpr int64_t MaxPixelsPerByte = 16384;
+  static constexpr int64_t SmallImagePixels = 65536;
 
   // Null with the reason in *error when the bytes are not an image this decoder reads.
   static std::optional<DecodedImage> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);

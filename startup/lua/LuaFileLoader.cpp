@@ -277,7 +277,7 @@ void LuaFileLoader::Download(const std::string& fileName, std::function<void(std
   std::weak_ptr<int> alive = alive_;
   m_Requests.push_back(RepeatRequest::Send(
       {url, local, kZipTimeout, {}},
-      [this, alive, url, local, callback](engine::WebRequest&) {
+      [alive, url, local, callback](engine::WebRequest&) {
         if (alive.expired()) return;
         std::optional<std::string> bytes;
         try {

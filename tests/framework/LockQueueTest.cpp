@@ -21,9 +21,10 @@ TEST(LockQueue, ItemsComeOutInOrderAndAnEmptyQueueGivesTheDefault) {
   EXPECT_TRUE(empty.text.empty());
   EXPECT_EQ(queue.Count(), 0);
 
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(queue.Enqueue(Message{"m" + std::to_string(i), {i}}));
+  // std::string first: GCC 12 takes "literal" + a temporary string for an overlapping copy (-Wrestrict).
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(queue.Enqueue(Message{std::string("m") + std::to_string(i), {i}}));
   EXPECT_EQ(queue.Count(), 6);  // the capacity given is not a bound
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(queue.Dequeue().text, "m" + std::to_string(i));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(queue.Dequeue().text, std::string("m") + std::to_string(i));
   EXPECT_EQ(queue.Count(), 0);
 }
 

@@ -260,7 +260,9 @@ TEST_F(LuaFileLoaderTest, ListedNamesStayInsideTheCacheAndAnEmptyListCompletesAt
 
 TEST_F(LuaFileLoaderTest, ProgressFollowsTheZipsInFlight) {
   std::vector<morvane::tools::LuaPackEntry> entries;
-  for (int i = 0; i < 400; ++i) entries.push_back({"m" + std::to_string(i), std::string(300, 'a' + i % 26), false});
+  // Appended: GCC 12 takes a string + a temporary string for an overlapping copy (-Wrestrict).
+  for (int i = 0; i < 400; ++i)
+    entries.push_back({std::string("m").append(std::to_string(i)), std::string(300, 'a' + i % 26), false});
   const std::string zip = Zip({{"pack", WriteLuaPack(entries)}});
   Serve(R"(["big.zip"])", {{"big.zip", zip}});
   ServeRule hold;

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -79,6 +81,8 @@ constexpr const char* kScreens = R"json({
   ]
 })json";
 
+constexpr std::string_view kApkManifest = "<manifest package=\"morvane.demo\" versionName=\"1.0.0\"/>\n";
+
 void WriteText(const fs::path& path, const std::string& text) { WriteFileAtomic(path, text); }
 
 }  // namespace
@@ -114,6 +118,20 @@ void DemoContent::Write(const fs::path& out) {
   }
   WriteFileAtomic(server / "res/loading.jpg", Png(64, 36, pixels));
   WriteText(server / "review/version.json", content.VersionJson());
+  // The app the server publishes, for an app package older than the document's version.
+  const auto apk = engine::zip::Write({{"AndroidManifest.xml", std::vector<uint8_t>(kApkManifest.begin(), kApkManifest.end())},
+                                       {"classes.dex", std::vector<uint8_t>(4096, 0x5a)}});
+  WriteFileAtomic(server / ("apks/app" + std::string(AppVersion) + ".apk"), apk);
+  // The review section and the login section "test" keep their assets at addresses of their
+  // own on the same server, with the same files.
+  for (const char* own : {"review", "test"}) {
+    std::error_code ec;
+    fs::create_directories(server / own, ec);
+    fs::copy(server / "assetsbundle", server / own / "assetsbundle",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::copy(server / "apks", server / own / "apks", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error("cannot write the demo's " + std::string(own) + " assets: " + ec.message());
+  }
 
   const fs::path app = out / "app";
   BundleWriter screens("ui/appstart.ab");
@@ -129,19 +147,25 @@ void DemoContent::Write(const fs::path& out) {
 bool DemoContent::Present(const fs::path& out) {
   std::error_code ec;
   return fs::is_regular_file(out / "demo.txt", ec) && fs::is_regular_file(out / "server/assetsbundle/version.json", ec) &&
-         fs::is_regular_file(out / "app/res/ui/appstart.ab", ec);
+         fs::is_regular_file(out / "app/res/ui/appstart.ab", ec) &&
+         fs::is_regular_file(out / ("server/apks/app" + std::string(AppVersion) + ".apk"), ec) &&
+         fs::is_regular_file(out / "server/test/assetsbundle/version.json", ec);
 }
 
 std::string DemoContent::AppSettings(const Settings& s) {
   const std::string& base = s.baseUrl;
-  auto section = [&](const std::string& name, const std::string& ver, int channel, const std::string& extra) {
-    return "[" + name + "]\nAssetsUrl=" + base + "\nVer=" + ver + "\nTemplate=" + base + "temp/\nLan=en\nChannel=" +
+  auto section = [&](const std::string& name, const std::string& assets, const std::string& ver, int channel,
+                     const std::string& extra) {
+    return "[" + name + "]\nAssetsUrl=" + assets + "\nVer=" + ver + "\nTemplate=" + base + "temp/\nLan=en\nChannel=" +
            std::to_string(channel) + "\n" + extra;
   };
   return "[Option]\nnet=" + s.section + "\nappVersion=" + s.appVersion + "\naab=False\nnoCheckAB=False\n" +
-         section("local", base + "assetsbundle/version.json", 0, "") +
-         section("store", base + "assetsbundle/version.json", 1, "RVServer=review\n") +
-         section("review", base + "review/version.json", 1, "");
+         section("local", base, base + "assetsbundle/version.json", 0, "") +
+         section("test", base + "test/", base + "assetsbundle/version.json", 0, "") +
+         section("store", base, base + "assetsbundle/version.json", 1, "RVServer=review\n") +
+         section("review", base + "review/", base + "review/version.json", 1, "");
 }
+
+std::vector<std::string> DemoContent::Sections() { return {"local", "test", "store", "review"}; }
 
 }  // namespace morvane::tools

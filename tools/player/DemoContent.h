@@ -6,7 +6,9 @@
 //                  text files, the zipped main Lua pack with "Main.lua", the Lua templates and
 //                  their list under the names of developer and channel builds), the
 //                  start screen's background "res/loading.jpg", and the review server's version
-//                  document "review/version.json"
+//                  document "review/version.json"; the published app "apks/app1.0.0.apk"; the
+//                  same asset files under "review/" and "test/", the asset addresses of the
+//                  review section and the login section "test"
 //   <out>/app/     the app package without its settings: the start and login screens' UI
 //                  package "res/ui/appstart.ab", the language table "Lan.ini" and the built-in
 //                  INI "res/buildin.ini"
@@ -15,6 +17,7 @@
 // knows where the server is (AppSettings).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace morvane::tools {
 
@@ -32,9 +35,11 @@ struct DemoContent {
     std::string section = "local";  // the server section the app starts with
     std::string appVersion = AppVersion;
   };
-  // BaseSetting.ini for the app package: the sections "local" (a developer build with the login
-  // screen), "store" (a channel build whose review section is "review") and "review".
+  // BaseSetting.ini for the app package: the sections "local" and "test" (developer builds with
+  // the login screen), "store" (a channel build whose review section is "review") and "review".
   static std::string AppSettings(const Settings& settings);
+  // The server sections AppSettings writes, in order.
+  static std::vector<std::string> Sections();
 
   // The text Main.lua logs once it has run (the player and the tests look for it).
   static constexpr const char* MainRanLine = "Main: the client is running";

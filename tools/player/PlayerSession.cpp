@@ -1,6 +1,8 @@
 #include "tools/player/PlayerSession.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +10,10 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -18,6 +24,10 @@
 #include "engine/device/AndroidBridge.h"
 #include "engine/lua/LuaClient.h"
 #include "engine/net/WebRequest.h"
+#include "assets/steps/AssetsAction.h"
+#include "assets/steps/DownloadStep.h"
+#include "framework/net/RepeatRequest.h"
+#include "framework/settings/LocalSetting.h"
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "world/FrameworkPipeline.h"
@@ -80,7 +90,138 @@ bool ChainEndedAtAppUpdate() {
   return outcome != AppInstallControl::Outcome::None && outcome != AppInstallControl::Outcome::Running;
 }
 
+const char* TypeLabel(engine::LogType type) {
+  switch (type) {
+    case engine::LogType::Error: return "error: ";
+    case engine::LogType::Assert: return "assert: ";
+    case engine::LogType::Warning: return "warning: ";
+    case engine::LogType::Exception: return "exception: ";
+    case engine::LogType::Log: break;
+  }
+  return "";
+}
+
+std::string Megabytes(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+// Where the start-up is, as one line: the stage, and for the downloads how far they are.
+std::string StageNow(bool mainRan) {
+  if (mainRan) return "Main ran";
+  const auto& steps = GameRoot::StepsRun();
+  const std::string last = steps.empty() ? std::string() : steps.back();
+  if (last == "AddLuaClient") return "templates and Lua packs";
+  if (last == "AppResVersionCheck") {
+    auto step = AssetsAction::GetCurrentStep();
+    if (auto download = std::dynamic_pointer_cast<::DownloadStep>(step)) {
+      return "update: downloading " + std::to_string(download->downloadCount()) + "/" +
+             std::to_string(download->maxCount()) + " files, " + Megabytes(download->downloadBytes()) + "/" +
+             Megabytes(download->maxLength()) + " MB";
+    }
+    return step ? "update: checking the asset lists and files" : "update";
+  }
+  if (last == "AppInstall") return "app update: downloading the app package";
+  if (last == "LoginComplete" || last == "InitControl" || last == "AppVersionCheck" || last == "ReviewServer")
+    return "version document";
+  return "start screen";
+}
+
+// One line per stage on standard error. On a terminal the line is rewritten in place while its
+// figures change; elsewhere each stage's line is printed once, when the next stage begins.
+class ProgressLine {
+ public:
+  ProgressLine(bool on, std::chrono::steady_clock::time_point started)
+      : on_(on), terminal_(on && isatty(fileno(stderr)) != 0), started_(started) {}
+
+  void Show(const std::string& line) {
+    if (!on_ || line == line_) return;
+    const bool newStage = Stage(line) != Stage(line_);
+    if (terminal_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!newStage && now - shown_ < std::chrono::milliseconds(200)) {
+        line_ = line;
+        return;
+      }
+      shown_ = now;
+      std::fprintf(stderr, "%s\r[%5.1f s] %s\033[K", newStage && !line_.empty() ? "\n" : "", Elapsed(), line.c_str());
+    } else if (newStage && !line_.empty()) {
+      std::fprintf(stderr, "[%5.1f s] %s\n", Elapsed(), line_.c_str());
+    }
+    line_ = line;
+    std::fflush(stderr);
+  }
+  void End() {
+    if (!on_ || line_.empty()) return;
+    if (terminal_)
+      std::fprintf(stderr, "\r[%5.1f s] %s\033[K\n", Elapsed(), line_.c_str());
+    else
+      std::fprintf(stderr, "[%5.1f s] %s\n", Elapsed(), line_.c_str());
+    line_.clear();
+  }
+
+ private:
+  static std::string Stage(const std::string& line) { return line.substr(0, line.find(':')); }
+  double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(); }
+
+  bool on_;
+  bool terminal_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point shown_{};
+  std::string line_;
+};
+
+// The download worker's lines: "<head><slot> 耗时 : <ms> uri : <address>".
+bool ParseDownloadLine(const std::string& message, const std::string& head, DownloadNote& note) {
+  if (message.rfind(head, 0) != 0) return false;
+  const auto took = message.find(" : ", head.size());
+  const auto uri = message.find(" uri : ", head.size());
+  if (took == std::string::npos || uri == std::string::npos || uri < took) return false;
+  note.uri = message.substr(uri + 7);
+  note.milliseconds = std::atoll(message.c_str() + took + 3);
+  return true;
+}
+
 }  // namespace
+
+void NoteLogEntry(PlayerSummary& summary, bool isError, const std::string& message) {
+  if (!isError) return;
+  DownloadNote note;
+  if (ParseDownloadLine(message, "WebClient下载成功 ", note)) {
+    summary.slowDownloads.push_back(note);
+    return;
+  }
+  if (ParseDownloadLine(message, "WebClient下载失败 ", note)) {
+    for (auto& seen : summary.failedDownloads) {
+      if (seen.uri != note.uri) continue;
+      ++seen.count;
+      seen.milliseconds = std::max(seen.milliseconds, note.milliseconds);
+      return;
+    }
+    note.count = 1;
+    summary.failedDownloads.push_back(note);
+    return;
+  }
+  // A failed attempt of a Lua file the loader asks for again: its outcome is in the report of
+  // repeated requests.
+  if (message.rfind("Lua temp load fail : ", 0) == 0) return;
+  summary.errors.Add(message);
+}
+
+std::vector<RequestOutcome> PlayerSummary::Unrecovered() const {
+  std::vector<RequestOutcome> out;
+  for (const auto& r : repeated)
+    if (!r.succeeded && !r.lastError.empty()) out.push_back(r);
+  return out;
+}
+
+std::vector<RequestOutcome> PlayerSummary::Retried() const {
+  std::vector<RequestOutcome> out;
+  for (const auto& r : repeated)
+    if (r.succeeded && r.attempts > 1) out.push_back(r);
+  return out;
+}
 
 PlayerSummary RunPlayer(const PlayerOptions& given) {
   PlayerSummary summary;
@@ -119,13 +260,19 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   state.platform = options.android ? engine::RuntimePlatform::Android : engine::RuntimePlatform::LinuxPlayer;
   state.isEditor = false;
   engine::Log::SetEcho(options.echoLog);
+  // The whole log goes to a file in the run folder; the summary sorts out what went wrong.
+  summary.logFile = options.runDir / "player.log";
+  std::ofstream logFile(summary.logFile, std::ios::trunc);
   std::mutex logMutex;
   const int listener = engine::Log::AddThreadedListener([&](const engine::LogEntry& e) {
     std::lock_guard lock(logMutex);
-    if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception || e.type == engine::LogType::Assert)
-      summary.errors.push_back(e.message.substr(0, 500));
+    if (logFile) logFile << TypeLabel(e.type) << e.message << '\n';
+    const bool isError =
+        e.type == engine::LogType::Error || e.type == engine::LogType::Exception || e.type == engine::LogType::Assert;
+    NoteLogEntry(summary, isError, e.message.substr(0, 500));
     if (e.message.rfind("Main: ", 0) == 0) summary.scriptLines.push_back(e.message);
   });
+  Framework::Http::RepeatRequest::ResetForTests();
   // Frames are a thirtieth of a second of game time, however fast they run.
   engine::Time::SetFixedFrameStep(1.0 / 30.0);
 
@@ -142,6 +289,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   bootObject->SetActive(true);
 
   const auto deadline = started + std::chrono::duration<double>(options.timeoutSeconds);
+  ProgressLine progress(options.progress, started);
   bool answered = false;
   int settle = -1;
   while (true) {
@@ -150,6 +298,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
     if (summary.frames == 1) StartDebugConsole(options.debugConsole);
     AnswerLogin(options, answered);
     auto* client = engine::lua::LuaClient::Instance();
+    progress.Show(StageNow(client && client->mainRan()));
     if (settle < 0 && client && client->mainRan()) settle = options.settleFrames;
     if (settle == 0) break;
     if (settle > 0) --settle;
@@ -162,8 +311,12 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 
+  progress.End();
   auto* client = engine::lua::LuaClient::Instance();
   summary.mainRan = client && client->mainRan();
+  summary.assetAddress = LocalSetting::bundleUrl;
+  for (const auto& r : Framework::Http::RepeatRequest::Report())
+    summary.repeated.push_back({r.name, r.attempts, r.succeeded, r.lastError});
   if (GameRoot* root = GameRoot::Instance()) {
     if (auto* install = root->GetComponent<AppInstallControl>())
       summary.appUpdated = install->outcome() == AppInstallControl::Outcome::Installed;
@@ -181,6 +334,10 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   engine::Player::Quit();
   engine::WebRequest::AbortAll();
   engine::Log::RemoveThreadedListener(listener);
+  {
+    std::lock_guard lock(logMutex);
+    logFile.close();
+  }
   engine::Time::SetFixedFrameStep(0);
   if (server) {
     server->Stop();
@@ -202,7 +359,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   return summary;
 }
 
-std::string FormatSummary(const PlayerSummary& s) {
+std::string FormatSummary(const PlayerSummary& s, std::size_t maxLines) {
   std::ostringstream out;
   out << "morvane-player summary\n";
   out << "  result:      "
@@ -217,6 +374,7 @@ std::string FormatSummary(const PlayerSummary& s) {
   out.precision(2);
   out << s.seconds << " s\n";
   out << "  downloaded:  " << s.filesWritten << " files, " << s.bytesWritten << " bytes stored";
+  if (!s.assetAddress.empty()) out << " from " << s.assetAddress;
   if (s.requests > 0 || s.filesServed > 0)
     out << "; server answered " << s.requests << " requests, " << s.filesServed << " with a body, " << s.bytesServed
         << " bytes";
@@ -224,8 +382,30 @@ std::string FormatSummary(const PlayerSummary& s) {
   out << "  version:     " << s.versionRequests << " request(s) for the version document\n";
   for (const auto& c : s.deviceCommands) out << "  device:      " << c << "\n";
   for (const auto& l : s.scriptLines) out << "  script:      " << l << "\n";
-  out << "  errors:      " << s.errors.size() << "\n";
-  for (const auto& e : s.errors) out << "    " << e << "\n";
+  for (const auto& r : s.Retried())
+    out << "  retried:     " << r.name << " (" << r.attempts << " attempts; last failure " << r.lastError << ")\n";
+  for (const auto& d : s.failedDownloads)
+    out << "  retried:     " << d.uri << " (download failed " << d.count << (d.count == 1 ? " time" : " times")
+        << ", queued again)\n";
+  for (const auto& d : s.slowDownloads) out << "  slow:        " << d.uri << " (" << d.milliseconds << " ms)\n";
+  for (const auto& r : s.Unrecovered())
+    out << "  unrecovered: " << r.name << " after " << r.attempts << (r.attempts == 1 ? " attempt" : " attempts")
+        << ", last error: " << r.lastError << "\n";
+  out << "  errors:      " << s.errors.total();
+  if (s.errors.total() != static_cast<int>(s.errors.entries().size()))
+    out << " (" << s.errors.entries().size() << " distinct)";
+  out << "\n";
+  std::size_t shown = 0;
+  for (const auto& e : s.errors.entries()) {
+    if (shown++ == maxLines) {
+      out << "    ... " << (s.errors.entries().size() - maxLines) << " more distinct entries in the log\n";
+      break;
+    }
+    out << "    " << e.first;
+    if (e.count > 1) out << " (" << e.count << " times)";
+    out << "\n";
+  }
+  if (!s.logFile.empty()) out << "  log:         " << s.logFile.string() << "\n";
   return out.str();
 }
 

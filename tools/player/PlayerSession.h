@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/player/DebugConsoleOption.h"
+#include "tools/player/LogDigest.h"
 
 namespace morvane::tools {
 
@@ -26,6 +27,22 @@ struct PlayerOptions {
   int settleFrames = 30;          // frames run after "Main" so that its first loads can finish
   bool echoLog = false;
   DebugConsoleOption debugConsole;  // started once the runtime has started
+  bool progress = false;          // one line per stage on standard error while it runs
+};
+
+// What became of one request the start-up repeats until it succeeds.
+struct RequestOutcome {
+  std::string name;
+  int32_t attempts = 0;
+  bool succeeded = false;
+  std::string lastError;  // the last failed attempt's status or transport error; empty if none
+};
+
+// A download of the update that took its time, or that failed and was queued again.
+struct DownloadNote {
+  std::string uri;
+  int64_t milliseconds = 0;  // slow: the time it took; failed: the longest failed round
+  int count = 0;             // failed: rounds that failed
 };
 
 struct PlayerSummary {
@@ -42,15 +59,31 @@ struct PlayerSummary {
   int64_t filesWritten = 0;  // files new or changed in the asset and template folders
   int64_t bytesWritten = 0;
   int versionRequests = 0;
-  std::vector<std::string> errors;          // error and exception entries of the engine log
   std::vector<std::string> deviceCommands;  // commands sent to the Android plug-in
   std::vector<std::string> scriptLines;     // what "Main" printed
+  std::vector<RequestOutcome> repeated;     // every repeated request, in the order of first sends
+  std::vector<DownloadNote> slowDownloads;    // succeeded, after 2 s or more
+  std::vector<DownloadNote> failedDownloads;  // rounds that failed; the update queues them again
+  // Error and exception entries of the engine log that no later attempt answers for.
+  LogDigest errors;
+  std::filesystem::path logFile;  // the whole engine log of the run
+  std::string assetAddress;       // where the asset bundles came from (the section's address)
 
-  bool ok() const { return (mainRan || appUpdated) && errors.empty() && !timedOut; }
+  // Requests that never succeeded although the server was asked (a request dropped before
+  // its first answer is not one).
+  std::vector<RequestOutcome> Unrecovered() const;
+  // Requests a later attempt recovered.
+  std::vector<RequestOutcome> Retried() const;
+  // Main ran (or the app update was handed over) in time, with nothing left failed.
+  bool ok() const { return (mainRan || appUpdated) && !timedOut && errors.empty() && Unrecovered().empty(); }
 };
 
 // Runs the player once in this process (the process's engine state is its own for the run).
 PlayerSummary RunPlayer(const PlayerOptions& options);
-std::string FormatSummary(const PlayerSummary& summary);
+// Sorts one engine log entry into the summary: slow and failed download rounds, repeated
+// requests' failures (their outcome is in `repeated`), the rest as errors.
+void NoteLogEntry(PlayerSummary& summary, bool isError, const std::string& message);
+// At most `maxLines` distinct error lines are printed; the log file holds the rest.
+std::string FormatSummary(const PlayerSummary& summary, std::size_t maxLines = 20);
 
 }  // namespace morvane::tools

@@ -34,17 +34,25 @@ TEST(ImageDecoder, RefusesWhatIsNoImage) {
   // A PNG that claims 100000 x 100000 pixels: refused before any pixel is decoded.
   header[16] = 0x00, header[17] = 0x01, header[18] = 0x86, header[19] = 0xA0;
   header[20] = 0x00, header[21] = 0x01, header[22] = 0x86, header[23] = 0xA0;
+  // 44 bytes of an uncompressed TGA that declares 8192 x 8192 pixels: within the size limits,
+  // but the decoder would spend seconds filling a quarter gigabyte from nothing.
+  std::vector<uint8_t> tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 32, 8};
+  tga.resize(44, 0x41);
   const std::vector<std::vector<uint8_t>> cases = {
       {},
       {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
       std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
       header,
+      tga,
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string error;
     EXPECT_FALSE(ImageDecoder::Decode(cases[i], &error)) << i;
     EXPECT_FALSE(error.empty()) << i;
   }
+  std::string error;
+  EXPECT_FALSE(ImageDecoder::Decode(tga, &error));
+  EXPECT_NE(error.find("cannot come from 44 bytes"), std::string::npos) << error;
 }
 
 }  // namespace

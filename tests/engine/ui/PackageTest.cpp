@@ -83,14 +83,16 @@ TEST_F(PackageTest, UnknownPackageOrComponentGivesNullAndAnError) {
 TEST_F(PackageTest, MalformedDescriptionsAreRefusedAndAddNothing) {
   std::string deep = R"({"name":"n"})";
   for (int i = 0; i < 34; ++i) deep = R"({"name":"n","children":[)" + deep + "]}";
+  // Each piece starts as a std::string: GCC 12 takes "literal" + a temporary string for an
+  // overlapping copy (-Wrestrict).
   std::string chain;
   for (int i = 0; i < 40; ++i)
-    chain += (i ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + R"(","children":[{"component":"c)" +
+    chain += std::string(i ? "," : "") + R"({"name":"c)" + std::to_string(i) + R"(","children":[{"component":"c)" +
              std::to_string(i + 1) + R"("}]})";
   chain += R"(,{"name":"c40"})";
   auto wide = [](const std::string& name, const std::string& child) {
     std::string s = R"({"name":")" + name + R"(","children":[)";
-    for (int i = 0; i < 30; ++i) s += (i ? "," : "") + std::string(R"({"component":")") + child + R"("})";
+    for (int i = 0; i < 30; ++i) s += std::string(i ? "," : "") + R"({"component":")" + child + R"("})";
     return s + "]}";
   };
   struct Case {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 
@@ -19,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::tools::DemoContent;
+using morvane::test::ServeRule;
 
 struct PlayerRun {
   int status = -1;
@@ -37,7 +42,13 @@ struct PlayerRun {
     return line.empty() ? -1 : std::stol(line);
   }
   std::string Steps() const { return Line("steps:"); }
+  long Lines() const { return static_cast<long>(std::count(out.begin(), out.end(), '\n')); }
 };
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class PlayerEndToEnd : public ::testing::Test {
  protected:
@@ -45,6 +56,13 @@ class PlayerEndToEnd : public ::testing::Test {
 
   fs::path content() const { return dir.path() / "content"; }
   fs::path run() const { return dir.path() / "run"; }
+  // A bundle of the demo that the download module fetches (not a list the start-up repeats),
+  // by its server path.
+  std::string SceneBundle() const {
+    for (const auto& e : fs::directory_iterator(content() / "server/assetsbundle/scene"))
+      if (e.path().filename().string().rfind("a_", 0) == 0) return "/assetsbundle/scene/" + e.path().filename().string();
+    return {};
+  }
 
   PlayerRun Player(const std::string& args) const {
     const std::string cmd = std::string(MORVANE_PLAYER_PATH) + " --content '" + content().string() + "' --run '" +
@@ -60,6 +78,18 @@ class PlayerEndToEnd : public ::testing::Test {
     return r;
   }
   std::string Served() const { return "--server " + server.BaseUrl() + "/"; }
+  PlayerRun Run(const std::string& args) const {
+    const std::string cmd = std::string(MORVANE_PLAYER_PATH) + " " + args + " 2>&1";
+    PlayerRun r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
   int Requests(const std::string& path) const { return server.RequestsFor(path); }
 
   morvane::test::TempDir dir;
@@ -136,6 +166,108 @@ TEST_F(PlayerEndToEnd, ANewerServerAppIsDownloadedWithAResumedRangeAndHandedToTh
   const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, package);
   EXPECT_FALSE(fs::exists(saved.string() + ".tmp"));
+}
+
+TEST_F(PlayerEndToEnd, RequestsALaterAttemptRecoveredAndSlowDownloadsAreListedWithoutFailingTheRun) {
+  // A faulty server: the version document fails twice, one bundle takes over 2 s, and every
+  // other request fails by a seeded chance.
+  ServeRule flaky;
+  flaky.failFirst = 2;
+  server.SetRule("/assetsbundle/version.json", flaky);
+  ServeRule slow;
+  slow.delay = std::chrono::milliseconds(2100);
+  const std::string slowBundle = SceneBundle();
+  ASSERT_FALSE(slowBundle.empty());
+  server.SetRule(slowBundle, slow);
+  ServeRule faulty;
+  faulty.failChance = 0.2;
+  server.SetSeed(20261227);
+  server.SetRule("", faulty);
+
+  const PlayerRun r = Player("--quiet " + Served());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.Has("result:      Main ran")) << r.out;
+  EXPECT_TRUE(r.Has("retried:     version document (3 attempts; last failure HTTP 500)")) << r.out;
+  EXPECT_NE(r.Line("slow:").find(slowBundle), std::string::npos) << r.out;
+  EXPECT_TRUE(r.Has("errors:      0")) << r.out;
+  EXPECT_FALSE(r.Has("unrecovered:")) << r.out;
+  // The log keeps the lines the verdict does not count.
+  const std::string log = ReadText(run() / "player.log");
+  EXPECT_NE(log.find("error: WebClient下载成功"), std::string::npos);
+  EXPECT_TRUE(r.Has("log:         " + (run() / "player.log").string())) << r.out;
+}
+
+TEST_F(PlayerEndToEnd, AVersionDocumentThatNeverArrivesTimesOutNamingItsLastError) {
+  std::string dead;
+  {
+    morvane::test::LoopbackServer gone(dir.path());
+    dead = gone.BaseUrl() + "/";
+  }
+  struct Case {
+    std::string server;
+    int status;  // the version document's answer; 0: nothing listens
+    std::string lastError;
+  };
+  const Case cases[] = {{dead, 0, ""}, {server.BaseUrl() + "/", 500, "HTTP 500"}, {server.BaseUrl() + "/", 404, "HTTP 404"}};
+  for (const auto& c : cases) {
+    ServeRule answer;
+    answer.status = c.status;
+    server.SetRule("/assetsbundle/version.json", answer);
+    const PlayerRun r = Run("--content '" + content().string() + "' --run '" + run().string() + "' --timeout 3 --server " +
+                            c.server);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(r.Has("result:      timed out")) << r.out;
+    const std::string unrecovered = r.Line("unrecovered:");
+    EXPECT_EQ(unrecovered.rfind("version document after ", 0), 0u) << r.out;
+    const auto last = unrecovered.find(", last error: ");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    const std::string error = unrecovered.substr(last + 14);
+    if (c.lastError.empty())
+      EXPECT_TRUE(!error.empty() && error.rfind("HTTP", 0) != 0) << r.out;
+    else
+      EXPECT_EQ(error, c.lastError) << r.out;
+    EXPECT_LT(r.Lines(), 20) << r.out;
+  }
+}
+
+TEST_F(PlayerEndToEnd, TheLoginSectionTestTakesItsAssetsFromItsOwnAddress) {
+  const PlayerRun r = Player("--quiet --login-section test " + Served());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.Line("downloaded:").find(" from " + server.BaseUrl() + "/test/assetsbundle/"), std::string::npos) << r.out;
+  int ownRequests = 0;
+  for (const auto& s : server.Served()) ownRequests += s.path.rfind("/test/assetsbundle/", 0) == 0 ? 1 : 0;
+  EXPECT_GT(ownRequests, 0);
+}
+
+TEST_F(PlayerEndToEnd, AnOlderAppPackageGetsTheDemosAppHandedToTheInstaller) {
+  const PlayerRun r = Player("--quiet --android --app-version 0.9.0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.Has("result:      app update downloaded and handed to the installer")) << r.out;
+  EXPECT_TRUE(r.Has("device:      installApk ")) << r.out;
+}
+
+TEST_F(PlayerEndToEnd, ArgumentsAreCheckedBeforeAnythingRunsAndTheHelpMatchesTheReadme) {
+  const PlayerRun unknown = Run("--run '" + run().string() + "' --section nowhere");
+  EXPECT_EQ(unknown.status, 2) << unknown.out;
+  EXPECT_TRUE(unknown.Has("no server section \"nowhere\" in the settings; they have local, test, store, review"))
+      << unknown.out;
+  EXPECT_FALSE(fs::exists(run()));
+
+  const PlayerRun help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  const std::string readme = ReadText(MORVANE_README_PATH);
+  std::set<std::string> options;
+  // Every "--name" the help text mentions.
+  for (auto at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
+    auto end = at + 2;
+    while (end < help.out.size() && (std::islower(static_cast<unsigned char>(help.out[end])) || help.out[end] == '-'))
+      ++end;
+    if (end > at + 2) options.insert(help.out.substr(at, end - at));
+  }
+  EXPECT_GE(options.size(), 14u) << help.out;
+  for (const auto& o : options) EXPECT_NE(readme.find("`" + o), std::string::npos) << o << " is not in the README";
+  for (const char* text : {"default 120", "player.log", "2  bad arguments"})
+    EXPECT_TRUE(help.Has(text)) << text << "\n" << help.out;
 }
 
 }  // namespace
