@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Texture.h"
 
 namespace engine {
 
@@ -33,6 +34,20 @@ void CommandBuffer::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* materia
   c.matrices.assign(matrices.begin(), matrices.begin() + static_cast<std::ptrdiff_t>(n));
   c.instanceCount = static_cast<int>(n);
   if (properties) c.properties = *properties;
+  commands_.push_back(std::move(c));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void CommandBuffer::IssuePluginCustomTextureUpdateV2(RenderEventCallback callback, Texture* texture,
+                                                     uint32_t userData) {
+  RenderCommand c;
+  c.kind = CommandKind::PluginTextureUpdate;
+  c.callback = callback;
+  c.texture = Handle<Texture>(texture);
+  c.userData = userData;
   commands_.push_back(std::move(c));
 }
 

@@ -10,7 +10,9 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderThread.h"
 #include "engine/graphics/Renderer.h"
+#include "engine/graphics/Texture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/math/GeometryUtility.h"
 
@@ -21,7 +23,34 @@ struct StepState {
   std::vector<QueuedDraw> queued;
   RenderingStep::Pipeline pipeline;
   Handle<Camera> current;
+  uint64_t renderFence = 0;  // the render work submitted up to the end of the last frame
 };
+
+// Runs a native texture update on the render thread.
+void SubmitTextureUpdate(const RenderCommand& c) {
+  auto* tex = dynamic_cast<Texture2D*>(c.texture.get());
+  if (!c.callback || !tex) {
+    Log::Error("a native texture update needs a callback and a 2D texture");
+    return;
+  }
+  TextureUpdateParams params;
+  params.textureID = static_cast<uintptr_t>(static_cast<uint32_t>(tex->GetInstanceID()));
+  params.userData = c.userData;
+  params.format = static_cast<int32_t>(tex->format());
+  params.width = static_cast<uint32_t>(tex->width());
+  params.height = static_cast<uint32_t>(tex->height());
+  params.bpp = static_cast<uint32_t>(BytesPerPixel(tex->format()));
+  RenderThread::Submit([params, callback = c.callback, image = tex->uploadedImage()]() mutable {
+    callback(kTextureUpdateBeginV2, &params);
+    RenderThread::RunEventHook(kTextureUpdateBeginV2, params.userData);
+    if (params.texData) {
+      const std::size_t n = static_cast<std::size_t>(params.width) * params.height * params.bpp;
+      image->Write({static_cast<const uint8_t*>(params.texData), n});
+    }
+    callback(kTextureUpdateEndV2, &params);
+    RenderThread::RunEventHook(kTextureUpdateEndV2, params.userData);
+  });
+}
 
 StepState& S() {
   static StepState s;
@@ -32,6 +61,7 @@ StepState& S() {
 
 void RenderingStep::Run() {
   auto& s = S();
+  RenderThread::WaitFor(s.renderFence);
   for (Renderer* r : Renderer::All()) r->setIsVisible(false);
   const std::vector<Camera*> cameras = CamerasInDepthOrder();
   if (s.pipeline) {
@@ -46,6 +76,7 @@ void RenderingStep::Run() {
   }
   s.current = {};
   s.queued.clear();
+  s.renderFence = RenderThread::submitted();
   FrameRecord::Complete();
 }
 
@@ -116,6 +147,9 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
         Record(camera, c.mesh.get(), c.subMesh, c.material.get(), c.shaderPass, c.matrices, &c.properties, 0, true,
                true, nullptr, context);
         break;
+      case CommandKind::PluginTextureUpdate:
+        SubmitTextureUpdate(c);
+        break;
     }
   }
 }
@@ -156,6 +190,8 @@ void RenderingStep::ResetForTests() {
   s.queued.clear();
   s.pipeline = nullptr;
   s.current = {};
+  RenderThread::Shutdown();
+  s.renderFence = 0;
   FrameRecord::ResetForTests();
   Shader::ResetGlobalsForTests();
 }
