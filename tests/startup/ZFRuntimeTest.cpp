@@ -20,6 +20,8 @@
 #include "resources/packs/MeshPack.h"
 #include "resources/packs/PackManager.h"
 #include "resources/packs/TexPack.h"
+#include "engine/lua/LuaState.h"
+#include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "startup/lua/LuaFileLoader.h"
 
@@ -244,6 +246,20 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     runtime->StartDebug();  // nothing guards a second call
     EXPECT_EQ(Take(), c.adds ? Lines(2, "add.DebugRuntime runtime 10.0.0.5") : Lines{});
   }
+}
+
+TEST_F(FrameworkRuntime, ScriptsStartTheDebugConsoleThroughTheRuntime) {
+  InstallScriptBindings();
+  engine::lua::LuaState state;
+  OpenScriptBindings(state);
+  // No runtime yet: a script error, never a null call.
+  EXPECT_THROW(state.Run("Game.LogUtils.StartDebug()"), engine::lua::LuaError);
+  ZFRuntime* runtime = CreateRuntime();
+  runtime->setting.OpenDebug = true;
+  runtime->setting.ServerIP = "10.0.0.5";
+  Take();
+  state.Run("Game.LogUtils.StartDebug()");
+  EXPECT_EQ(Take(), Lines{"add.DebugRuntime runtime 10.0.0.5"});
 }
 
 TEST_F(FrameworkRuntime, QuittingJoinsTheModuleSubThread) {

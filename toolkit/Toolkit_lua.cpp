@@ -1,0 +1,13 @@
+#include "toolkit/Toolkit_lua.h"
+
+namespace Game {
+
+void OpenToolkitHelpers(engine::lua::LuaState& state) {
+  OpenGoUtils(state);
+  OpenFileUtils(state);
+  OpenLogUtils(state);
+  OpenTextureCutUtils(state);
+  OpenChatEmojiHelp(state);
+}
+
+}  // namespace Game
