@@ -4,6 +4,7 @@ namespace Game {
 
 void OpenToolkitHelpers(engine::lua::LuaState& state) {
   OpenGoUtils(state);
+  OpenCameraUtils(state);
   OpenFileUtils(state);
   OpenLogUtils(state);
   OpenTextureCutUtils(state);
