@@ -252,6 +252,12 @@ TEST_F(FrameworkRuntime, ScriptsStartTheDebugConsoleThroughTheRuntime) {
   InstallScriptBindings();
   engine::lua::LuaState state;
   OpenScriptBindings(state);
+  // The helpers reach scripts through the client's bindings; the two unused ones do not.
+  state.Run(R"(
+    assert(Game.GoUtils.GetFullPath and Game.CameraUtils.CheckCollision and Game.FileUtils.md5file)
+    assert(Game.TextureCutUtils.CutTexture and Game.ChatEmojiHelp.GetEmojiDic and Game.LogUtils.Error)
+    assert(Game.GameUtils == nil and Game.ByteHelp == nil)
+  )");
   // No runtime yet: a script error, never a null call.
   EXPECT_THROW(state.Run("Game.LogUtils.StartDebug()"), engine::lua::LuaError);
   ZFRuntime* runtime = CreateRuntime();
