@@ -12,4 +12,15 @@ void OpenUIUtils(engine::lua::LuaState& state);
 // All of the above, with the engine classes they take.
 void OpenToolkitLists(engine::lua::LuaState& state);
 
+// The static helpers: transforms and navigation, cameras, files, logging, texture cutting and the chat
+// emoji table.
+void OpenGoUtils(engine::lua::LuaState& state);
+void OpenCameraUtils(engine::lua::LuaState& state);
+void OpenFileUtils(engine::lua::LuaState& state);
+void OpenLogUtils(engine::lua::LuaState& state);
+void OpenTextureCutUtils(engine::lua::LuaState& state);
+void OpenChatEmojiHelp(engine::lua::LuaState& state);
+// All of the helpers above.
+void OpenToolkitHelpers(engine::lua::LuaState& state);
+
 }  // namespace Game

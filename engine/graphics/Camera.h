@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector3.h"
 
@@ -13,6 +14,9 @@ namespace engine {
 
 // What a camera renders for; the editor's scene view is 2.
 enum class CameraType { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
+
+// What a camera clears its target to before drawing.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera final : public Behaviour {
  public:
@@ -37,6 +41,12 @@ class Camera final : public Behaviour {
   int cullingMask() const { return cullingMask_; }
   void setCullingMask(int mask) { cullingMask_ = mask; }
   bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ & (1 << layer)) != 0; }
+
+  CameraClearFlags clearFlags() const { return clearFlags_; }
+  void setClearFlags(CameraClearFlags flags) { clearFlags_ = flags; }
+  // The solid colour of CameraClearFlags::SolidColor (kept whatever the flags are).
+  const Color& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(const Color& c) { backgroundColor_ = c; }
 
   // The camera draws into the whole screen.
   int pixelWidth() const;
@@ -73,6 +83,8 @@ class Camera final : public Behaviour {
   float depth_ = 0.0f;
   CameraType cameraType_ = CameraType::Game;
   int cullingMask_ = -1;
+  CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
+  Color backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 5 / 255.0f};
 };
 
 }  // namespace engine

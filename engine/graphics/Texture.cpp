@@ -204,6 +204,31 @@ std::vector<Color32Bytes> Texture2D::GetPixels32() const {
   return out;
 }
 
+namespace {
+bool BlockInside(const TextureImage& image, int x, int y, int width, int height) {
+  return x >= 0 && y >= 0 && width >= 1 && height >= 1 && width <= image.width - x && height <= image.height - y;
+}
+}  // namespace
+
+std::vector<Color32Bytes> Texture2D::GetPixels(int x, int y, int width, int height) const {
+  std::vector<Color32Bytes> out;
+  if (!BlockInside(*image_, x, y, width, height)) return out;
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = y; row < y + height; ++row)
+    for (int col = x; col < x + width; ++col) out.push_back(GetPixel32(col, row));
+  return out;
+}
+
+bool Texture2D::SetPixels(int x, int y, int width, int height, const std::vector<Color32Bytes>& pixels) {
+  if (!BlockInside(*image_, x, y, width, height) ||
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return false;
+  std::size_t i = 0;
+  for (int row = y; row < y + height; ++row)
+    for (int col = x; col < x + width; ++col) SetPixel32(col, row, pixels[i++]);
+  return true;
+}
+
 bool Texture2D::SetPixels32(const std::vector<Color32Bytes>& pixels) {
   if (pixels.size() != static_cast<std::size_t>(image_->width) * static_cast<std::size_t>(image_->height)) return false;
   std::size_t i = 0;

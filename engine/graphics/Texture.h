@@ -172,6 +172,11 @@ class Texture2D final : public Texture {
   void SetPixel32(int x, int y, Color32Bytes c);
   std::vector<Color32Bytes> GetPixels32() const;
   bool SetPixels32(const std::vector<Color32Bytes>& pixels);
+  // A block of level 0: `width` × `height` pixels from column x and row y, rows counted from the
+  // bottom, row by row from the bottom one. Empty (or false, nothing written) unless the block
+  // lies inside the image and, for SetPixels, `pixels` holds exactly width × height values.
+  std::vector<Color32Bytes> GetPixels(int x, int y, int width, int height) const;
+  bool SetPixels(int x, int y, int width, int height, const std::vector<Color32Bytes>& pixels);
 
   void Apply() { ++applyCount_; }
   int applyCount() const { return applyCount_; }

@@ -90,7 +90,7 @@ const char* Describe(Refusal why) {
     case Refusal::NoRoot:
       return "no root folder";
     case Refusal::OutsideRoot:
-      return "symlink leads outside the root";
+      return "leads outside the root folder";
   }
   return "refused";
 }
@@ -138,6 +138,24 @@ std::optional<std::string> Resolve(std::string_view root, std::string_view name,
   if (full != "/") full += '/';
   full += *normalized;
   return full;
+}
+
+std::optional<std::string> ResolveWithin(std::string_view root, std::string_view path, Refusal* why) {
+  if (path.empty() || (path.front() != '/' && path.front() != '\\')) return Resolve(root, path, why);
+  std::string_view base = root;
+  while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.remove_suffix(1);
+  bool below = !base.empty() && base.front() == '/' && path.size() > base.size() &&
+               path.substr(0, base.size()) == base && (path[base.size()] == '/' || path[base.size()] == '\\');
+  if (base == "/") below = true;
+  if (!below) {
+    Refusal reason = root.empty() ? Refusal::NoRoot : Refusal::OutsideRoot;
+    if (why) *why = reason;
+    LogRefusal(root, path, reason);
+    return std::nullopt;
+  }
+  std::string_view rest = path.substr(base == "/" ? 0 : base.size());
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  return Resolve(root, rest, why);
 }
 
 }  // namespace morvane::SafePath

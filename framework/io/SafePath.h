@@ -16,7 +16,7 @@ enum class Refusal {
   ParentSegment,  // a ".." segment, wherever it stands
   BadCharacter,   // NUL or another control character
   NoRoot,         // the root folder is empty
-  OutsideRoot,    // on disk, a symlink leads out of the root (or dangles)
+  OutsideRoot,    // on disk, a symlink leads out of the root (or dangles); or a whole path lies elsewhere
 };
 
 const char* Describe(Refusal why);
@@ -32,5 +32,11 @@ inline bool IsSafe(std::string_view name) {
 // the way leads out of root. Otherwise nothing, and an error line in the engine log naming the
 // refused name and the reason.
 std::optional<std::string> Resolve(std::string_view root, std::string_view name, Refusal* why = nullptr);
+
+// For paths that may be given whole (scripts pass file-system paths): a relative path counts from
+// root; an absolute one must lie below root, and its part below root is then
+// checked as Resolve checks a name ("root/../x" is refused for its "..", "/etc/x" as outside).
+// Refusals are logged like Resolve's.
+std::optional<std::string> ResolveWithin(std::string_view root, std::string_view path, Refusal* why = nullptr);
 
 }  // namespace morvane::SafePath

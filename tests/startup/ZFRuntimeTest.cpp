@@ -28,6 +28,8 @@
 #include "resources/packs/MeshPack.h"
 #include "resources/packs/PackManager.h"
 #include "resources/packs/TexPack.h"
+#include "engine/lua/LuaState.h"
+#include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "world/ZRenderModule.h"
@@ -286,6 +288,26 @@ TEST_F(FrameworkRuntime, StartDebugAddsAConsoleOnlyWhenAllowedOutsideChannelBuil
     ASSERT_EQ(consoles.size(), c.adds ? 2u : 0u);
     for (auto* console : consoles) EXPECT_EQ(console->setting, &runtime->setting);  // shared, not copied
   }
+}
+
+TEST_F(FrameworkRuntime, ScriptsStartTheDebugConsoleThroughTheRuntime) {
+  InstallScriptBindings();
+  engine::lua::LuaState state;
+  OpenScriptBindings(state);
+  // The helpers reach scripts through the client's bindings; the two unused ones do not.
+  state.Run(R"(
+    assert(Game.GoUtils.GetFullPath and Game.CameraUtils.CheckCollision and Game.FileUtils.md5file)
+    assert(Game.TextureCutUtils.CutTexture and Game.ChatEmojiHelp.GetEmojiDic and Game.LogUtils.Error)
+    assert(Game.GameUtils == nil and Game.ByteHelp == nil)
+  )");
+  // No runtime yet: a script error, never a null call.
+  EXPECT_THROW(state.Run("Game.LogUtils.StartDebug()"), engine::lua::LuaError);
+  ZFRuntime* runtime = CreateRuntime();
+  runtime->setting.OpenDebug = true;
+  runtime->setting.ServerIP = "10.0.0.5";
+  Take();
+  state.Run("Game.LogUtils.StartDebug()");
+  EXPECT_EQ(Take(), Lines{"add.DebugRuntime runtime 10.0.0.5"});
 }
 
 TEST_F(FrameworkRuntime, QuittingJoinsTheModuleSubThread) {

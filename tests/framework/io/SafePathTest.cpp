@@ -130,3 +130,27 @@ TEST_F(SafePathResolve, RootReachedThroughASymlinkStillWorks) {
 }
 
 }  // namespace
+
+TEST_F(SafePathResolve, WholePathsMustLieBelowTheRoot) {
+  fs::create_directories(root());
+  struct Case {
+    std::string path;
+    std::string expected;  // empty: refused
+    Refusal why;
+  };
+  for (const auto& c : {Case{"a/b.bin", root() + "/a/b.bin", Refusal::None},
+                        Case{root() + "/a/b.bin", root() + "/a/b.bin", Refusal::None},
+                        Case{root() + "//a", root() + "/a", Refusal::None},
+                        Case{root() + "/../x", "", Refusal::ParentSegment},
+                        Case{root() + "x/a", "", Refusal::OutsideRoot},
+                        Case{root(), "", Refusal::OutsideRoot},
+                        Case{outside.str() + "/a", "", Refusal::OutsideRoot},
+                        Case{"/etc/passwd", "", Refusal::OutsideRoot},
+                        Case{"../x", "", Refusal::ParentSegment}}) {
+    Refusal why = Refusal::None;
+    auto out = morvane::SafePath::ResolveWithin(root() + "/", c.path, &why);
+    EXPECT_EQ(out.value_or(""), c.expected) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+  }
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 6u);
+}
