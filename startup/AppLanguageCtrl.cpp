@@ -86,7 +86,7 @@ std::shared_ptr<RepeatRequest> AppLanguageCtrl::Download(const std::string& file
   const std::string url = LocalSetting::bundleUrl + fileName + ".txt";
   engine::Log::Info("AppLanguageCtrl url : " + url);
   request_ = RepeatRequest::Send(
-      {url, {}, TimeoutSeconds},
+      {url, {}, TimeoutSeconds, "language file"},
       [url, callback = std::move(callback)](engine::WebRequest& request) {
         engine::Log::Info("AppLanguageCtrl load success : " + url);
         if (callback) callback(request.text());

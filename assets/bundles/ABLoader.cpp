@@ -25,10 +25,26 @@ void ABLoader::LoadFromFileAsync() {
 void ABLoader::OpCompelete(engine::AsyncOperation&) {
   engine::AssetBundle* bundle = abcr ? abcr->assetBundle() : nullptr;
   abcr.reset();
-  Compelete(bundle);
+  Compelete(DiscardIfDamaged(bundle));
 }
 
-void ABLoader::LoadFromFile() { Compelete(engine::AssetBundle::LoadFromFile(filePath)); }
+void ABLoader::LoadFromFile() {
+  Compelete(DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath)));
+}
+
+engine::AssetBundle* ABLoader::DiscardIfDamaged(engine::AssetBundle* bundle) {
+  if (bundle || LocalSetting::AssetsPath.empty()) return bundle;
+  // Only a downloaded copy: the app package's files are never touched.
+  const std::string folder = LocalSetting::AssetsPath + "/";
+  if (filePath.compare(0, folder.size(), folder) != 0) return bundle;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(filePath, ec)) return bundle;
+  std::filesystem::remove(filePath, ec);
+  engine::Log::Error(
+      "downloaded bundle " + filePath + " cannot be opened; " +
+      (ec ? "it could not be deleted: " + ec.message() : "deleted so that it is fetched again"));
+  return bundle;
+}
 
 void ABLoader::LoadFromNet() {
   HttpManager* manager = HttpManager::Instance;
@@ -56,7 +72,9 @@ void ABLoader::LoadFromNet() {
 void ABLoader::DownloadCallback(IMission&) {
   if (done) return;
   std::error_code ec;
-  Compelete(std::filesystem::is_regular_file(filePath, ec) ? engine::AssetBundle::LoadFromFile(filePath) : nullptr);
+  Compelete(std::filesystem::is_regular_file(filePath, ec)
+                ? DiscardIfDamaged(engine::AssetBundle::LoadFromFile(filePath))
+                : nullptr);
 }
 
 namespace {
@@ -79,8 +97,28 @@ void ABLoader::LoadFromUniWeb() {
   auto self = shared_from_this();
   // The loader holds the request and the request's handler holds the loader: both live until
   // the bundle is there, whoever else lets go of them.
+  const morvane::Framework::Http::RepeatRequest::Options options{LocalSetting::bundleUrl + url, staging,
+                                                                 WebTimeout, "bundle " + url};
+  auto missing = std::make_shared<int32_t>(0);
+  // A bundle the server does not have is answered null after Retry attempts; every other
+  // failure (server down, overloaded) is repeated, paced, until the bundle arrives.
+  auto onFailure = [self, staging, missing](engine::WebRequest& request) {
+    if (request.responseCode() != 404 || ++*missing < self->Retry) return;
+    engine::Log::Error("bundle " + self->url + " is not on the server (HTTP 404, " +
+                       std::to_string(*missing) + " attempts)");
+    self->repeat->Dispose();
+    BusyTargets().erase(staging);
+    // Answered on a later frame, once the request that just failed has let go.
+    engine::Player::Post([self] {
+      self->repeat.reset();
+      self->webRequest.reset();
+      self->requestOperation.reset();
+      self->Compelete(nullptr);
+    });
+  };
   repeat = morvane::Framework::Http::RepeatRequest::Send(
-      {LocalSetting::bundleUrl + url, staging, WebTimeout}, [self, staging](engine::WebRequest&) {
+      options,
+      [self, staging](engine::WebRequest&) {
         BusyTargets().erase(staging);
         auto done = std::move(self->repeat);
         self->webRequest.reset();
@@ -95,8 +133,9 @@ void ABLoader::LoadFromUniWeb() {
             return;
           }
         }
-        self->Compelete(engine::AssetBundle::LoadFromFile(self->filePath));
-      });
+        self->Compelete(self->DiscardIfDamaged(engine::AssetBundle::LoadFromFile(self->filePath)));
+      },
+      onFailure);
   webRequest = repeat->request();
 }
 

@@ -30,7 +30,7 @@ class ABLoader : public std::enable_shared_from_this<ABLoader> {
   std::shared_ptr<engine::AssetBundleCreateRequest> abcr;
   std::shared_ptr<engine::WebRequest> webRequest;
   std::shared_ptr<engine::WebRequestAsyncOperation> requestOperation;
-  int32_t Retry = 3;  // carried, not consulted
+  int32_t Retry = 3;  // attempts of the web variant at a bundle the server answers 404 for
   bool done = false;
   bool autoUnload = false;
 
@@ -55,4 +55,7 @@ class ABLoader : public std::enable_shared_from_this<ABLoader> {
   ABLoader() = default;
   // Completes on a later frame (for loads that cannot even start).
   void CompleteLater(engine::AssetBundle* bundle);
+  // A downloaded bundle (in the asset folder, never the app package's) that will not open is
+  // deleted with a log line, so the next start's check fetches it again. Returns `bundle`.
+  engine::AssetBundle* DiscardIfDamaged(engine::AssetBundle* bundle);
 };

@@ -45,7 +45,30 @@ void CallEach(const std::vector<ABCallback>& callbacks, AssetBundle* bundle, con
   }
 }
 
+// A failed entry: its load has ended without a bundle.
+bool IsFailed(const ABManager::ABData& data) {
+  return !data.loading && !data.assetBundle;
+}
+
 }  // namespace
+
+// A requester answered null holds nothing: the references its request took are given back, so
+// a failure leaves every count where it was. Only while the entry is still the failed one: an
+// entry released and asked for again meanwhile belongs to other requesters.
+ABCallback ABManager::HandBackOnFailure(ABCallback callback, std::string entry,
+                                        std::vector<std::string> deps) {
+  return [callback = std::move(callback), entry = std::move(entry), deps = std::move(deps)](
+             AssetBundle* bundle, const std::string& key) {
+    if (!bundle) {
+      auto it = allAB.find(entry);
+      if (it != allAB.end() && IsFailed(it->second)) {
+        Unload2(entry, true);
+        for (const auto& dep : deps) Unload2(dep, true);
+      }
+    }
+    if (callback) callback(bundle, key);
+  };
+}
 
 // ---- shared table ----------------------------------------------------------------------------
 
@@ -99,8 +122,13 @@ void ABManager::ABLoading::Compelete(AssetBundle* bundle) {
   // was in flight is not it.
   const bool mine = it != allAB.end() && it->second.loading.get() == this;
   if (autoUnload) {
+    if (mine && !bundle) it->second.loading.reset();  // failed: the requesters give their counts back
     ABLoader::Compelete(bundle);
-    if (mine) allAB.erase(uid);
+    // Whatever the callbacks did, the entry of this load goes (a failed one may be gone already).
+    auto after = allAB.find(uid);
+    if (after != allAB.end() &&
+        (after->second.loading.get() == this || (mine && !bundle && IsFailed(after->second))))
+      allAB.erase(after);
     return;
   }
   if (mine) {
@@ -123,19 +151,25 @@ bool ABManager::LoadSingleAsync(const std::string& key, ABCallback callback, boo
   if (it != allAB.end()) {
     ABData& data = it->second;
     ++data.refCount;
+    // A failed entry is loaded afresh for its new requester.
+    if (IsFailed(data)) data.loading = CreateLoading(key, *entry);
     if (data.loading) {
-      data.loading->callback.push_back(std::move(callback));
+      data.loading->callback.push_back(HandBackOnFailure(std::move(callback), *entry, {}));
     } else if (callback) {
-      // Loaded, or failed: the answer is known now (null for a failed entry).
       callback(data.assetBundle.get(), key);
     }
     return true;
   }
   auto loading = CreateLoading(key, *entry);
   loading->autoUnload = autoUnload;
-  loading->callback.push_back(std::move(callback));
+  loading->callback.push_back(HandBackOnFailure(std::move(callback), *entry, {}));
   allAB[*entry] = ABData{1, nullptr, loading};
   return true;
+}
+
+void ABManager::RestartFailed(const std::string& realName) {
+  auto it = allAB.find(realName);
+  if (it != allAB.end() && IsFailed(it->second)) it->second.loading = CreateLoading(realName, realName);
 }
 
 void ABManager::AddDependencyReferences(bool logMissing) {
@@ -160,7 +194,7 @@ bool ABManager::LoadMultiAsync(const std::string& key, ABCallback callback) {
 
   for (auto& mission : allMission) {
     if (mission->key != key) continue;
-    mission->callback.push_back(std::move(callback));
+    mission->callback.push_back(HandBackOnFailure(std::move(callback), *entry, dependence));
     AddABReference(*entry);
     AddDependencyReferences(true);
     return true;
@@ -170,20 +204,37 @@ bool ABManager::LoadMultiAsync(const std::string& key, ABCallback callback) {
   if (it != allAB.end()) {
     ++it->second.refCount;
     AddDependencyReferences(true);
-    if (!it->second.loading) {
+    // Failed entries (the main one or dependencies) are loaded afresh rather than answered null.
+    const bool mainFailed = IsFailed(it->second);
+    bool anyFailed = mainFailed;
+    for (const auto& dep : dependence) {
+      auto d = allAB.find(dep);
+      if (d != allAB.end() && IsFailed(d->second)) anyFailed = true;
+    }
+    if (!anyFailed && !it->second.loading) {
       if (callback) callback(it->second.assetBundle.get(), key);
       return true;
+    }
+    if (mainFailed) it->second.loading = CreateLoading(key, *entry);
+    {
+      const std::vector<std::string> deps = dependence;
+      for (const auto& dep : deps) RestartFailed(dep);
     }
     // The main bundle is still loading (alone, or as another bundle's dependency): wait for it
     // and for the dependencies still loading, as a mission of this key.
     auto mission = std::make_shared<ABMissionEx>();
     mission->key = key;
     mission->allCount = static_cast<int32_t>(dependence.size()) + 1;
-    mission->callback.push_back(std::move(callback));
+    mission->callback.push_back(HandBackOnFailure(std::move(callback), *entry, dependence));
     std::weak_ptr<ABMissionEx> weak = mission;
-    it->second.loading->callback.push_back([weak](AssetBundle* ab, const std::string& skey) {
-      if (auto m = weak.lock()) m->MainCompelete(ab, skey);
-    });
+    if (it->second.loading) {
+      it->second.loading->callback.push_back([weak](AssetBundle* ab, const std::string& skey) {
+        if (auto m = weak.lock()) m->MainCompelete(ab, skey);
+      });
+    } else {
+      mission->assetBundle = it->second.assetBundle;
+      ++mission->finishCount;
+    }
     for (const auto& dep : dependence) {
       auto d = allAB.find(dep);
       if (d != allAB.end() && d->second.loading) {
@@ -202,7 +253,7 @@ bool ABManager::LoadMultiAsync(const std::string& key, ABCallback callback) {
   auto mission = std::make_shared<ABMissionEx>();
   mission->allCount = static_cast<int32_t>(dependence.size()) + 1;
   mission->key = key;
-  mission->callback.push_back(std::move(callback));
+  mission->callback.push_back(HandBackOnFailure(std::move(callback), *entry, dependence));
   allMission.push_back(mission);
   std::weak_ptr<ABMissionEx> weak = mission;
   main->callback.push_back([weak](AssetBundle* ab, const std::string& skey) {
@@ -217,6 +268,7 @@ bool ABManager::LoadMultiAsync(const std::string& key, ABCallback callback) {
     auto d = allAB.find(dep);
     if (d != allAB.end()) {
       ++d->second.refCount;
+      if (IsFailed(d->second)) d->second.loading = CreateLoading(dep, dep);
       if (d->second.loading) {
         d->second.loading->callback.push_back(sub);
       } else {
@@ -356,9 +408,19 @@ void ABManager::UnloadSingleAB(const std::string& type, const std::string& key) 
 }
 
 bool SingleBundleLoader::LoadFromNetOrFile(const std::string& key, ABCallback callback, bool autoUnload) {
+  // The references a failed entry holds, carried into a fresh load of its key.
+  int32_t carried = 0;
   if (!autoUnload) {
-    for (auto& entry : allAB) {
+    for (std::size_t i = 0; i < allAB.size(); ++i) {
+      ABData& entry = allAB[i];
       if (entry.key != key) continue;
+      if (!entry.assetBundle) {
+        // A failed entry is loaded again, not answered null for as long as someone holds it.
+        carried = entry.refCount;
+        allAB[i] = std::move(allAB.back());
+        allAB.pop_back();
+        break;
+      }
       ++entry.refCount;
       if (callback) callback(entry.assetBundle.get(), key);
       return true;
@@ -367,14 +429,16 @@ bool SingleBundleLoader::LoadFromNetOrFile(const std::string& key, ABCallback ca
   for (auto& mission : abMissions) {
     if (mission->key != key) continue;
     mission->callback.push_back(std::move(callback));
-    ++mission->refCount;
+    // A request that gives its bundle back at once adds nothing to what an ordinary load stores.
+    if (!autoUnload || mission->autoUnload) ++mission->refCount;
+    mission->refCount += carried;
     return true;
   }
   auto mission = std::make_shared<ABMission>();
   mission->autoUnload = autoUnload;
   mission->bundleLoder = weak_from_this();
   mission->key = key;
-  mission->refCount = 1;
+  mission->refCount = 1 + carried;
   mission->callback.push_back(std::move(callback));
 
   const auto slash = key.find_last_of('/');
@@ -384,6 +448,7 @@ bool SingleBundleLoader::LoadFromNetOrFile(const std::string& key, ABCallback ca
   std::optional<std::string> realName;
   const std::string path = AssetsVersionControl::GetNetFilePath(sec, name, realName);
   if (path.empty() || !realName) {
+    if (carried > 0) allAB.push_back(ABData{key, carried, nullptr});  // still held by its owners
     if (mission->callback.front()) mission->callback.front()(nullptr, key);
     return false;
   }

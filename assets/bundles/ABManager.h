@@ -86,6 +86,10 @@ class ABManager {
   static void StartLoad(ABLoader& loader, const std::string& entryPath);
   static void RemoveMission(const std::shared_ptr<ABMissionEx>& mission);
   static void AddDependencyReferences(bool logMissing);
+  // Wraps a requester so that a null answer gives back the references its request took.
+  static ABCallback HandBackOnFailure(ABCallback callback, std::string entry, std::vector<std::string> deps);
+  // Starts a fresh load for an entry whose load failed (nothing for any other entry).
+  static void RestartFailed(const std::string& realName);
 };
 
 // One category bucket.

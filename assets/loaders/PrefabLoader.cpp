@@ -35,3 +35,7 @@ int PrefabLoader::FindTemplateIndex(const std::vector<std::string>& names) {
 void PrefabLoader::LogRequesterError(const std::string& key, const std::exception* e) {
   CLog::LogError(key + "\n" + (e ? std::string(e->what()) + "\n" + engine::StackTraceOf(*e) : "unknown exception\n"));
 }
+
+void PrefabLoader::GiveBack(const std::string& key, std::size_t requesters) {
+  for (std::size_t i = 0; i < requesters; ++i) ABManager::Unload(key, true);
+}

@@ -44,6 +44,8 @@ class PrefabLoader {
   static void Answer(const std::vector<std::function<void(T*, const std::string&)>>& callbacks, T* asset,
                      const std::string& key);
   static void LogRequesterError(const std::string& key, const std::exception* e);
+  // Requesters answered null hold nothing: each one's reference (bundle and dependencies) goes.
+  static void GiveBack(const std::string& key, std::size_t requesters);
 
   static void Reset() { missions.reset(); }
 };
@@ -77,6 +79,9 @@ bool PrefabLoader::LoadWithKey(const std::string& key, std::function<void(T*, co
       auto* typed = dynamic_cast<PrefabMissionT<T>*>(m.get());
       if (typed && typed->key == key) {
         typed->callback.push_back(std::move(callback));
+        // Every requester owns one reference of the bundle and its dependencies and gives it
+        // back with one release; the pending load answers all of them.
+        ABManager::LoadMultiAsync(key, {});
         return true;
       }
     }
@@ -101,6 +106,7 @@ void PrefabLoader::PrefabMissionT<T>::OnABComplete(engine::AssetBundle* bundle, 
   if (index < 0) {
     // A bundle without assets has nothing to hand out.
     RemoveMission(this);
+    GiveBack(key, callback.size());
     Answer<T>(callback, nullptr, key);
     CLog::LogError("未能从AB包中加载到预制:" + key);
     return;
@@ -112,6 +118,7 @@ void PrefabLoader::PrefabMissionT<T>::OnABComplete(engine::AssetBundle* bundle, 
     if (asset) {
       Answer<T>(self->callback, asset, self->key);
     } else {
+      GiveBack(self->key, self->callback.size());
       Answer<T>(self->callback, nullptr, self->key);
       CLog::LogError("未能从AB包中加载到预制:" + self->key);
     }

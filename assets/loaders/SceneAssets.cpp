@@ -53,27 +53,53 @@ namespace {
 const bool registered = (SceneData::RegisterType(), true);
 }
 
+namespace {
+ABCallback ForgettingOnFailure(std::shared_ptr<std::vector<std::string>> list, ABCallback callback) {
+  return [list = std::move(list), callback = std::move(callback)](engine::AssetBundle* bundle,
+                                                                  const std::string& k) {
+    if (!bundle) SceneAssets::Forget(list, k);
+    if (callback) callback(bundle, k);
+  };
+}
+}  // namespace
+
 bool SceneAssets::LoadPrefabWithKey(const std::string& key,
                                     std::function<void(engine::GameObject*, const std::string&)> callback) {
-  Record(key);
-  return PrefabLoader::LoadWithKey(key, std::move(callback));
+  auto list = Record(key);
+  return PrefabLoader::LoadWithKey(
+      key, [list, callback = std::move(callback)](engine::GameObject* prefab, const std::string& k) {
+        if (!prefab) Forget(list, k);
+        if (callback) callback(prefab, k);
+      });
 }
 
 bool SceneAssets::LoadAsyncWithKey(const std::string& key, ABCallback callback) {
   if (key.rfind("scene/", 0) == 0 || !current) SetNewCache();
   current->push_back(key);
-  return ABManager::LoadMultiAsync(key, std::move(callback));
+  return ABManager::LoadMultiAsync(key, ForgettingOnFailure(current, std::move(callback)));
 }
 
 bool SceneAssets::LoadSingleAsyncWithKey(const std::string& key, ABCallback callback) {
   if (!current) CLog::LogError("Scene asset cache is null");
-  Record(key);
-  return ABManager::LoadSingleAsync(key, std::move(callback), false);
+  auto list = Record(key);
+  return ABManager::LoadSingleAsync(key, ForgettingOnFailure(std::move(list), std::move(callback)), false);
 }
 
-void SceneAssets::Record(const std::string& key) {
+std::shared_ptr<std::vector<std::string>> SceneAssets::Record(const std::string& key) {
   if (!current) SetNewCache();
   current->push_back(key);
+  return current;
+}
+
+void SceneAssets::Forget(const std::shared_ptr<std::vector<std::string>>& list, const std::string& key) {
+  if (!list) return;
+  // The latest record of the key is the one this load made.
+  for (auto it = list->rbegin(); it != list->rend(); ++it) {
+    if (*it == key) {
+      list->erase(std::next(it).base());
+      return;
+    }
+  }
 }
 
 void SceneAssets::SetNewCache() {

@@ -26,8 +26,12 @@ class SceneAssets {
   static bool LoadPrefabWithKey(const std::string& key, std::function<void(engine::GameObject*, const std::string&)> callback);
   template <class T>
   static bool LoadAssetWithKey(const std::string& key, std::function<void(T*, const std::string&)> callback) {
-    Record(key);
-    return PrefabLoader::LoadWithKey<T>(key, std::move(callback));
+    auto list = Record(key);
+    return PrefabLoader::LoadWithKey<T>(
+        key, [list, callback = std::move(callback)](T* asset, const std::string& k) {
+          if (!asset) Forget(list, k);
+          if (callback) callback(asset, k);
+        });
   }
   // The bundle with its dependencies; a "scene/" key opens a new cache first.
   static bool LoadAsyncWithKey(const std::string& key, ABCallback callback);
@@ -40,9 +44,13 @@ class SceneAssets {
 
   static void Reset();
 
+  // A load answered null holds no reference, so its key leaves the list it was recorded in
+  // (the ring would otherwise release a reference someone else holds).
+  static void Forget(const std::shared_ptr<std::vector<std::string>>& list, const std::string& key);
+
  private:
   // Records the key in the open cache, opening one when none is open.
-  static void Record(const std::string& key);
+  static std::shared_ptr<std::vector<std::string>> Record(const std::string& key);
 };
 
 // One light-map set of a scene.

@@ -115,9 +115,28 @@ SectionChecker::Folder SectionChecker::OpenFolder(std::string_view section) cons
   return f;
 }
 
-SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file, std::string_view name,
-                                              int32_t len) const {
-  if (folder.facade) return FileEx::Exists(file, len) ? Presence::Present : Presence::Missing;
+namespace {
+// A file is whole when it exists and, where the list knows its size (above 0), has that size:
+// a truncated or overwritten bundle is fetched again instead of failing on every start.
+bool HoldsToSize(const std::string& secName, std::size_t fieldCount) {
+  return fieldCount < 3 && secName != "zip/";
+}
+
+bool WholeThroughFacade(const std::string& file, int32_t len, bool holdToSize) {
+  if (!FileEx::Exists(file, len)) return false;
+  if (len <= 0 || !holdToSize) return true;
+  auto plain = FileEx::PlainPath(file);
+  std::error_code ec;
+  if (!plain || !std::filesystem::is_regular_file(*plain, ec))
+    return true;  // not a plain file: kept as found
+  const auto size = std::filesystem::file_size(*plain, ec);
+  return !ec && size == static_cast<std::uintmax_t>(len);
+}
+}  // namespace
+
+SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file,
+                                              std::string_view name, int32_t len, bool holdToSize) const {
+  if (folder.facade) return WholeThroughFacade(file, len, holdToSize) ? Presence::Present : Presence::Missing;
   if (folder.missing) return Presence::Missing;
   const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
                          name != ".." && morvane::SafePath::IsSafe(name);
@@ -125,7 +144,8 @@ SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::s
   struct stat st {};
   const std::string n(name);
   if (::fstatat(folder.fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode)) return Presence::Present;
+    if (S_ISREG(st.st_mode))
+      return !holdToSize || len <= 0 || st.st_size == len ? Presence::Present : Presence::Missing;
   } else if (errno == ENOENT) {
     return Presence::Missing;
   }
@@ -153,7 +173,13 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
   }
   lens[part] += len;
   const std::string file = path + suffix;
-  const Presence presence = Test(folder_, file, std::string(fields[0]) + suffix, len);
+  // A piece of a combined pack (an offset follows the size) gives the piece's size, not the
+  // file's: only a file of its own is held to its listed size.
+  // The listed size is the served file's. A piece of a combined pack (an offset follows the
+  // size) is smaller than its file, and a script archive's bundle is unpacked from the listed
+  // ".zip": neither is held to it.
+  const Presence presence =
+      Test(folder_, file, std::string(fields[0]) + suffix, len, HoldsToSize(secName, fields.size()));
   if (presence == Presence::Present) return;
 
   AssetsInfo info;
@@ -370,7 +396,8 @@ void AssetsChecker2::Merge() {
   // The clean-up is over: what lies behind a link is judged as the facade sees it now.
   for (auto& c : checkers) {
     for (auto& d : c.deferred) {
-      if (FileEx::Exists(d.file, d.info.len) || d.part >= assets.size()) continue;
+      const bool holdToSize = d.info.offset < 0 && HoldsToSize(d.info.block, 2);
+      if (WholeThroughFacade(d.file, d.info.len, holdToSize) || d.part >= assets.size()) continue;
       remains[d.part] += d.info.len;
       downloadLength += d.info.len;
       assets[d.part].push_back(std::move(d.info));

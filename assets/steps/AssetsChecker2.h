@@ -82,7 +82,9 @@ class SectionChecker {
   };
   enum class Presence { Present, Missing, Deferred };
   Folder OpenFolder(std::string_view section) const;
-  Presence Test(const Folder& folder, const std::string& file, std::string_view name, int32_t len) const;
+  // Present needs a regular file and, with holdToSize and a known size (above 0), that size.
+  Presence Test(const Folder& folder, const std::string& file, std::string_view name, int32_t len,
+                bool holdToSize) const;
   Folder folder_;
 };
 

@@ -93,14 +93,15 @@ void CheckAssetsStep::DownloadAssetsList() {
 std::shared_ptr<RepeatRequest> CheckAssetsStep::Download(const std::string& url, const std::string& filePath,
                                                          std::function<void()> callback) {
   engine::Log::Info(url);
-  auto request = RepeatRequest::Send({url, filePath, 0},
-                                     [callback = std::move(callback)](engine::WebRequest&) {
-                                       if (callback) callback();
-                                     },
-                                     [](engine::WebRequest& r) {
-                                       LogRepeat(r);
-                                       engine::Log::Info(r.url());
-                                     });
+  auto request = RepeatRequest::Send(
+      {url, filePath, 0, {}},
+      [callback = std::move(callback)](engine::WebRequest&) {
+        if (callback) callback();
+      },
+      [](engine::WebRequest& r) {
+        LogRepeat(r);
+        engine::Log::Info(r.url());
+      });
   requests_.push_back(request);
   return request;
 }
@@ -173,14 +174,15 @@ std::shared_ptr<RepeatRequest> CheckBasisStep::Download(const std::string& fileN
     if (!fs::exists(*target, ec)) {
       const std::string url = LocalSetting::bundleUrl + fileName + ex;
       engine::Log::Info("CheckBasisStep url : " + url);
-      auto request = RepeatRequest::Send({url, *target, 0},
-                                         [callback = std::move(callback)](engine::WebRequest&) {
-                                           if (callback) callback();
-                                         },
-                                         [](engine::WebRequest& r) {
-                                           LogRepeat(r);
-                                           engine::Log::Info("CheckBasisStep url : " + r.url());
-                                         });
+      auto request = RepeatRequest::Send(
+          {url, *target, 0, {}},
+          [callback = std::move(callback)](engine::WebRequest&) {
+            if (callback) callback();
+          },
+          [](engine::WebRequest& r) {
+            LogRepeat(r);
+            engine::Log::Info("CheckBasisStep url : " + r.url());
+          });
       requests.push_back(request);
       return request;
     }

@@ -9,6 +9,7 @@
 #include "framework/core/CLog.h"
 #include "framework/io/FileEx.h"
 #include "framework/io/SafePath.h"
+#include "framework/settings/LocalSetting.h"
 
 namespace fs = std::filesystem;
 
@@ -65,24 +66,64 @@ HttpManager::Entry HttpManager::Queue::Remove(std::list<Entry>::iterator it) {
 
 HttpManager::~HttpManager() {
   if (Instance == this) Instance = nullptr;
+  StopFollowingSection();
   // A manager dropped without Dispose (a test host reset) still stops and joins its workers.
   shared_->disposed.store(true);
   for (auto& slot : m_Runnings) {
     if (slot->Client) slot->Client->Dispose();
   }
   if (workers_) workers_->Shutdown();
+  EndAbandoned();
 }
 
 void HttpManager::Initial() {
   Instance = this;
   m_SpecialMission = std::make_unique<Queue>();
   m_GeneralMission = std::make_unique<Queue>();
+  // Bundles come from the selected server section: when the section changes (at the login
+  // screen, or by the review-server switch) so does the address every later download uses.
+  if (sectionListener_ == 0) {
+    sectionListener_ = LocalSetting::AddSectionListener([this] {
+      if (LocalSetting::bundleUrl != _baseUrl + _basePath) SetBaseAddress(LocalSetting::bundleUrl);
+    });
+  }
+}
+
+void HttpManager::StopFollowingSection() {
+  if (sectionListener_ != 0) LocalSetting::RemoveSectionListener(sectionListener_);
+  sectionListener_ = 0;
+}
+
+void HttpManager::EndAbandoned() {
+  // A slot whose worker task was posted but never started (the pool drops queued tasks when
+  // it shuts down) still holds its record: it ends here, as a transfer stopped by Dispose does.
+  for (auto& slot : m_Runnings) {
+    if (slot->running.load(std::memory_order_acquire) == 0) continue;
+    std::shared_ptr<HttpDownloader> record;
+    {
+      std::lock_guard lock(m_Spin);
+      record = slot->Downloader;
+    }
+    if (record && record->State.load() != 2) {
+      record->code.store(3);
+      record->State.store(2, std::memory_order_release);
+      try {
+        if (record->Completed) record->Completed(*record);
+      } catch (const std::exception& e) {
+        CLog::LogError(engine::MessageAndTrace(e));
+      } catch (...) {
+        CLog::LogError("unknown exception in a download completion");
+      }
+    }
+    slot->running.store(0, std::memory_order_release);
+  }
 }
 
 void HttpManager::Update(float) { MainRun(); }
 
 void HttpManager::Dispose() {
   if (Instance == this) Instance = nullptr;
+  StopFollowingSection();
   shared_->disposed.store(true);
   {
     std::lock_guard lock(m_Spin);
@@ -97,6 +138,7 @@ void HttpManager::Dispose() {
     workers_->Shutdown();
     workers_.reset();
   }
+  EndAbandoned();
 }
 
 std::string HttpManager::KeyOf(const HttpDownloader& http) { return http.filePath.empty() ? http.url() : http.filePath; }
@@ -211,13 +253,17 @@ void HttpManager::SetBaseAddress(const std::string& value) {
   // The path starts at the first "/" after the authority, i.e. after the scheme's "//".
   const auto first = value.find('/');
   const auto cut = first == std::string::npos ? std::string::npos : value.find('/', first + 2);
-  if (cut == std::string::npos) {
-    _baseUrl = value;
-    _basePath.clear();
-  } else {
-    _baseUrl = value.substr(0, cut);
-    _basePath = value.substr(cut);
+  std::string url = value, path;
+  if (cut != std::string::npos) {
+    url = value.substr(0, cut);
+    path = value.substr(cut);
   }
+  if (url == _baseUrl && path == _basePath) return;
+  _baseUrl = std::move(url);
+  _basePath = std::move(path);
+  // Every slot's next transfer opens a new client for the new address: a kept connection to
+  // the old server is never used again.
+  ++baseGeneration_;
 }
 
 void HttpManager::SetMaxTask(int32_t value) {
@@ -347,7 +393,12 @@ void HttpManager::MainRun() {
 void HttpManager::StartSlot(int32_t index, const std::shared_ptr<Running>& slot,
                             const std::shared_ptr<HttpDownloader>& record) {
   slot->running.store(1, std::memory_order_relaxed);
-  if (!slot->Client) slot->Client = std::make_shared<TSHttp>(_baseUrl, _basePath);
+  if (!slot->Client || slot->clientGeneration != baseGeneration_) {
+    // The slot is idle, so its old client (and the connection it keeps) has no transfer.
+    if (slot->Client) slot->Client->Dispose();
+    slot->Client = std::make_shared<TSHttp>(_baseUrl, _basePath);
+    slot->clientGeneration = baseGeneration_;
+  }
   // Transfers block their thread, so the slots have threads of their own rather than the
   // shared pool's, which is sized for computing.
   if (!workers_) workers_ = std::make_unique<engine::ThreadPool>(MaxTaskLimit);
@@ -381,12 +432,15 @@ void HttpManager::Work(const Shared& shared, Running& slot, HttpDownloader& reco
     if (record.Completed) record.Completed(record);
     const int64_t elapsed = t1 - t0;
     const int64_t ms = elapsed / 10000;
-    const std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) + " uri : " + client.BasePath() +
-                             record.url();
+    std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) +
+                       " uri : " + client.BasePath() + record.url();
     if (record.code.load() == 200) {
       if (elapsed >= SlowTicks) engine::Log::Error("WebClient下载成功 " + tail);
     } else if (!shared.disposed.load()) {
       // A record stopped by Dispose was abandoned, not failed by the server.
+      // Why it failed: the server's status or the transport's error.
+      const std::string why = client.LastError();
+      if (!why.empty()) tail += " : " + why;
       engine::Log::Error("WebClient下载失败 " + tail);
     }
   } catch (const std::exception& e) {

@@ -62,7 +62,9 @@ class HttpManager : public ZFBase {
   void SingleUpdate(float time) { Update(time); }
 
   // Write-only in scripts: logs the address and splits it into scheme and authority
-  // (BaseUrl) and path prefix (BasePath). Slots created later take the two values.
+  // (BaseUrl) and path prefix (BasePath). Every transfer started afterwards uses the new
+  // address on a new connection. The live manager follows the settings' server section: a
+  // change of section sets the section's bundle address.
   void SetBaseAddress(const std::string& value);
   const std::string& BaseUrl() const { return _baseUrl; }
   const std::string& BasePath() const { return _basePath; }
@@ -121,6 +123,7 @@ class HttpManager : public ZFBase {
     std::string busyPath;                        // Downloader's resolved target, under m_Spin
     std::shared_ptr<TSHttp> Client;              // main thread
     std::atomic<int32_t> running{0};             // 1 busy, 0 idle: the hand-over with the worker
+    uint64_t clientGeneration = 0;               // the base address Client was made for, main thread
   };
 
   void MainRun();
@@ -129,6 +132,9 @@ class HttpManager : public ZFBase {
   void StartSlot(int32_t index, const std::shared_ptr<Running>& slot, const std::shared_ptr<HttpDownloader>& record);
   static void Work(const Shared& shared, Running& slot, HttpDownloader& record, TSHttp& client, int32_t index);
   bool Refuse(HttpDownloader& http, const std::string& why);
+  void StopFollowingSection();
+  // After the workers are joined: ends every record a slot took whose task never ran.
+  void EndAbandoned();
   void ApplySpeeds();
   static std::string KeyOf(const HttpDownloader& http);
   static std::string ResolvedTarget(const HttpDownloader& http);
@@ -136,6 +142,8 @@ class HttpManager : public ZFBase {
   int32_t m_MaxTask = 8;
   std::string _baseUrl;
   std::string _basePath;
+  uint64_t baseGeneration_ = 0;  // raised by every change of the base address
+  int sectionListener_ = 0;
   int32_t m_MaxSpeed = 134217728;
   int32_t m_MaxIO = 400;
   int32_t m_PerIOTime = 10;

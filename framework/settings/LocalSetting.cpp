@@ -176,6 +176,24 @@ void LocalSetting::InitialUrl() {
   // The version document's address comes from the package only: a user file cannot redirect it.
   const std::string* ver = Lookup(defini.get(), NetScetion, "Ver");
   versionUrl = ver ? *ver : std::string();
+  // A copy: a listener may add or remove listeners.
+  const auto listeners = sectionListeners;
+  for (const auto& [id, listener] : listeners) {
+    try {
+      if (listener) listener();
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("server section listener: ") + e.what());
+    }
+  }
+}
+
+int LocalSetting::AddSectionListener(std::function<void()> listener) {
+  sectionListeners.emplace_back(++nextSectionListener, std::move(listener));
+  return nextSectionListener;
+}
+
+void LocalSetting::RemoveSectionListener(int id) {
+  std::erase_if(sectionListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void LocalSetting::SetAssetsVersion(std::shared_ptr<AssetsVersion> ver) {

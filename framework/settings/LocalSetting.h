@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/data/MathTypes.h"
@@ -63,6 +64,9 @@ class LocalSetting {
   static void Save();
   static void SetNetScetion(std::string name);
   static void InitialUrl();
+  // Called (main thread) each time the section's URLs are set, i.e. after every section change.
+  static int AddSectionListener(std::function<void()> listener);
+  static void RemoveSectionListener(int id);
   static void SetAssetsVersion(std::shared_ptr<AssetsVersion> ver);
   static std::vector<std::string> GetAllSections();
   static int32_t GetDefaultSectionIndex();
@@ -86,5 +90,7 @@ class LocalSetting {
   static void WriteUserFile();
 
   static inline std::shared_ptr<INIReader> defini;
+  static inline std::vector<std::pair<int, std::function<void()>>> sectionListeners;
+  static inline int nextSectionListener = 0;
   static inline bool typeInitDone = false;
 };

@@ -28,6 +28,15 @@ int64_t TotalOfContentRange(const std::string& header) {
   return 0;
 }
 
+// The first byte of a "bytes 100-199/200" range; -1 when the header names none.
+int64_t StartOfContentRange(const std::string& header) {
+  const auto digits = header.find_first_of("0123456789*");
+  if (digits == std::string::npos || header[digits] == '*') return -1;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(header.data() + digits, header.data() + header.size(), value);
+  return ec == std::errc() && end < header.data() + header.size() && *end == '-' ? value : -1;
+}
+
 int64_t NumberOr0(const std::string& text) {
   int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -114,16 +123,31 @@ engine::Routine AppInstallControl::Download(engine::Handle<AppInstallControl> se
   request->setDownloadHandler(std::make_shared<engine::DownloadHandlerResumeFile>(tmpPath));
   request->SendWebRequest();
   co_await *request;
-  if (AppInstallControl* control = self.get()) control->Finish(*request, savePath);
+  AppInstallControl* control = self.get();
+  const bool again = control && !control->Finish(*request, savePath, offset);
   request->Dispose();
+  // One fresh start from the first byte when the temporary file could not be resumed.
+  if (again && control->restarts_++ == 0) control->StartDownload(savePath, url);
 }
 
-void AppInstallControl::Finish(engine::WebRequest& request, const std::string& savePath) {
+bool AppInstallControl::Finish(engine::WebRequest& request, const std::string& savePath, int64_t offset) {
   const std::string tmpPath = savePath + ".tmp";
   const long code = request.responseCode();
   const bool ok = request.result() == engine::WebRequestResult::Success || code == 206 || code == 200;
   const int64_t length = FileLength(tmpPath);
   int64_t total = TotalOfContentRange(request.GetResponseHeader("Content-Range"));
+  auto startOver = [&](const std::string& why) {
+    engine::Log::Error("AppInstall: " + tmpPath + " " + why + "; it is removed and the download starts over");
+    std::error_code ec;
+    fs::remove(tmpPath, ec);
+    outcome_ = Outcome::Failed;
+    return false;
+  };
+  // A temporary file the server cannot continue (longer than the package, or another package's
+  // beginning) would fail the same way on every start.
+  if (code == 416 && length != total) return startOver("does not match the package on the server");
+  if (code == 206 && StartOfContentRange(request.GetResponseHeader("Content-Range")) != offset)
+    return startOver("was continued from the wrong place");
   // A server that ignored the range sent the whole file, whose size is its length.
   if (code == 200 && total == 0) total = NumberOr0(request.GetResponseHeader("Content-Length"));
   // Nothing left to send: the temporary file already holds the whole package.
@@ -131,7 +155,7 @@ void AppInstallControl::Finish(engine::WebRequest& request, const std::string& s
   if (!ok && !alreadyWhole) {
     engine::Log::Error("下载失败: " + request.error());
     outcome_ = Outcome::Failed;
-    return;
+    return true;
   }
   engine::Log::Info(Format("已下载: {0} / {1}", std::to_string(length), std::to_string(total)));
   if (total > 0 && length > total) {
@@ -140,22 +164,23 @@ void AppInstallControl::Finish(engine::WebRequest& request, const std::string& s
     std::error_code ec;
     fs::remove(tmpPath, ec);
     outcome_ = Outcome::Failed;
-    return;
+    return true;
   }
   if (total <= 0 || length < total) {
     engine::Log::Info("下载未完成，可稍后继续");
     outcome_ = Outcome::Incomplete;
-    return;
+    return true;
   }
   std::error_code ec;
   fs::rename(tmpPath, savePath, ec);
   if (ec) {
     engine::Log::Error("AppInstall: cannot move " + tmpPath + " to " + savePath + ": " + ec.message());
     outcome_ = Outcome::Failed;
-    return;
+    return true;
   }
   engine::Log::Info("下载完成，文件保存在: " + savePath);
   m_Request = nullptr;
   outcome_ = Outcome::Installed;
   PlatformTool::SendString("installApk", savePath);
+  return true;
 }

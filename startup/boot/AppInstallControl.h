@@ -3,6 +3,7 @@
 // into the asset folder, resuming a partial "<package>.tmp" from its length with an open byte
 // range, and hands the complete package to the Android plug-in ("installApk"). One download per
 // app start; an incomplete or failed one leaves the temporary file for the next start.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,10 @@ class AppInstallControl : public engine::Behaviour {
 
  private:
   static engine::Routine Download(engine::Handle<AppInstallControl> self, std::string savePath, std::string url);
-  void Finish(engine::WebRequest& request, const std::string& savePath);
+  // False when the temporary file was removed and the download should start over.
+  bool Finish(engine::WebRequest& request, const std::string& savePath, int64_t offset);
 
   std::string savePath_;
+  int restarts_ = 0;
   Outcome outcome_ = Outcome::None;
 };

@@ -132,8 +132,10 @@ void GameRoot::GetNetVersion(std::function<void()> callback) {
     return url;
   };
   if (versionRequest_) versionRequest_->Dispose();
+  morvane::Framework::Http::RepeatRequest::Options options;
+  options.name = "version document";
   versionRequest_ = morvane::Framework::Http::RepeatRequest::SendEachTo(
-      urlOfAttempt, {}, [self, callback = std::move(callback)](engine::WebRequest& request) mutable {
+      urlOfAttempt, options, [self, callback = std::move(callback)](engine::WebRequest& request) mutable {
         GameRoot* root = self.get();
         if (!root) return;
         const std::string text = request.text();

@@ -23,8 +23,10 @@ engine::AudioClip* FirstClip(engine::AssetBundle* bundle) {
 }
 
 // Joins a pending load of the name, or starts one through `start`.
-template <class Start>
-void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunction func, Start start) {
+// `release` gives back what `start` took when the load brings no clip.
+template <class Start, class Release>
+void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunction func, Start start,
+                 Release release) {
   for (auto& mission : list) {
     if (mission->name == url) {
       mission->loaders.push_back(std::move(func));
@@ -36,12 +38,15 @@ void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunctio
   mission->name = url;
   mission->loaders.push_back(std::move(func));
   list.push_back(mission);
-  start(mission, [&list, mission](engine::AssetBundle* bundle, const std::string&) {
+  start(mission, [&list, mission, release](engine::AssetBundle* bundle, const std::string&) {
     Remove(list, mission);
     auto loaders = std::move(mission->loaders);
     mission->loaders.clear();
     engine::AudioClip* clip = FirstClip(bundle);
-    if (!clip) return;  // dropped without a call
+    if (!clip) {
+      release(mission->url);
+      return;  // dropped without a call
+    }
     engine::Handle<engine::AudioClip> held(clip);
     for (auto& fn : loaders) CallOnce(fn, held.get());
   });
@@ -50,9 +55,12 @@ void LoadThrough(Missions& list, const std::string& url, engine::lua::LuaFunctio
 }  // namespace
 
 void AudioLoader::Load(const std::string& url, engine::lua::LuaFunction func) {
-  LoadThrough(loading, url, std::move(func), [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
-    ABManager::LoadSingleAsyncWithKey("audio", mission->url, std::move(done), false);
-  });
+  LoadThrough(
+      loading, url, std::move(func),
+      [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
+        ABManager::LoadSingleAsyncWithKey("audio", mission->url, std::move(done), false);
+      },
+      [](const std::string& key) { ABManager::UnloadSingleAB("audio", key); });
 }
 
 void UILoader::Load(const std::string& url, engine::lua::LuaFunction func) {
@@ -62,9 +70,12 @@ void UILoader::Load(const std::string& url, engine::lua::LuaFunction func) {
         url, [once](engine::AudioClip* clip) { once(clip); }, engine::AudioType::WAV);
   };
   if (!MacroDefinition::AllowAccessFile) {
-    LoadThrough(loading, url, std::move(func), [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
-      ABManager::LoadSingleAsyncWithKey(mission->url, std::move(done), true);
-    });
+    LoadThrough(
+        loading, url, std::move(func),
+        [](const std::shared_ptr<AudioMission>& mission, ABCallback done) {
+          ABManager::LoadSingleAsyncWithKey(mission->url, std::move(done), true);
+        },
+        [](const std::string&) {});  // an auto-unload load keeps nothing
     return;
   }
   const std::string path = AssetsVersionControl::GetAssetsPath(url);

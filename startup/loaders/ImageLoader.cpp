@@ -82,7 +82,13 @@ bool ImageLoader::LoadFromBundleAsync() {
           return;
         }
         auto textures = bundle->LoadAllAssets<engine::Texture2D>();
-        if (!textures.empty() && textures.front()) LoadComplete(address, textures.front());
+        if (!textures.empty() && textures.front()) {
+          LoadComplete(address, textures.front());
+        } else {
+          // A bundle without a texture is a failed load: the address may be asked for again.
+          engine::Log::Error("image loader error : no texture in the bundle of " + address);
+          LoadFailed(address);
+        }
       },
       true);
   return true;

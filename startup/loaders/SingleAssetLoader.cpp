@@ -58,8 +58,10 @@ void SingleAssetLoader::ABMission::OnABDone(engine::AssetBundle* bundle, const s
     auto& cached = m_Assets[key];
     if (!cached) cached = asset;  // an entry that is still there stays
   } else {
-    // Every request that joined the load counted a user; each gets its user back.
+    // Every request that joined the load counted a user; each gets its user back. The bucket
+    // entry the load took goes too, so a later request loads the bundle afresh.
     for (std::size_t i = 0; i < callback.size(); ++i) ReduceReference(key);
+    ABManager::UnloadSingleAB("ui", key);
   }
   auto handlers = std::move(callback);
   callback.clear();
@@ -128,6 +130,8 @@ void SingleAssetLoader::UnLoadDeleteList() {
   for (std::size_t i = m_DeleteList.size(); i-- > 0;) {
     const SingleAssetUnloadData entry = m_DeleteList[i];
     if (!(now - entry.time > entry.expireTime)) continue;
+    // Not there yet: the sweep waits for it, or the asset would arrive to stay for good.
+    if (m_Loading.count(entry.url)) continue;
     if (auto it = m_Assets.find(entry.url); it != m_Assets.end()) {
       engine::Object* asset = it->second.get();
       ABManager::UnloadSingleAB(entry.type, entry.url);

@@ -187,7 +187,7 @@ void LuaFileLoader::RequestMd5(std::function<void(FileNames)> callback) {
   // A request replaced from inside its own completion lives on until the next frame.
   if (listRequest_) engine::Player::Post([old = std::move(listRequest_)] {});
   listRequest_ = RepeatRequest::Send(
-      {url, "", kListTimeout},
+      {url, "", kListTimeout, "script template list"},
       [this, alive, url, callback](engine::WebRequest& done) {
         if (alive.expired()) return;
         std::string text = done.text();
@@ -276,7 +276,7 @@ void LuaFileLoader::Download(const std::string& fileName, std::function<void(std
   // The body goes to local + ".tmp" and replaces the cached file only once it is whole.
   std::weak_ptr<int> alive = alive_;
   m_Requests.push_back(RepeatRequest::Send(
-      {url, local, kZipTimeout},
+      {url, local, kZipTimeout, {}},
       [this, alive, url, local, callback](engine::WebRequest&) {
         if (alive.expired()) return;
         std::optional<std::string> bytes;

@@ -32,6 +32,31 @@ TEST_F(HotUpdate, FromEmptyFolder) {
   EXPECT_TRUE(LuaFileLoader::Instance().bundle->Find("main"));
 }
 
+TEST_F(HotUpdate, DamagedFilesAreWholeAgainAfterOneStart) {
+  TempDir client;
+  RunClient(client);
+  ExpectUpToDate(client);
+  namespace fs = std::filesystem;
+  auto pathOf = [&](const std::string& key) {
+    for (const auto& f : content.ClientFiles())
+      if (f.key == key && f.path.size() > 3 && f.path.compare(f.path.size() - 3, 3, ".ab") == 0)
+        return fs::path(LocalSetting::AssetsPath) / f.path;
+    ADD_FAILURE() << key;
+    return fs::path();
+  };
+  // A cut bundle, a bundle overwritten with something of another size, and a killed
+  // download's temporary file where its target never arrived.
+  const fs::path cut = pathOf("role/hero"), overwritten = pathOf("scene/a"), killed = pathOf("role/sword");
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  WriteWholeFile(overwritten, "something else");
+  fs::remove(killed);
+  WriteWholeFile(fs::path(killed.string() + ".tmp"), std::string(5000, 'g'));
+
+  RunClient(client);
+  ExpectUpToDate(client);
+  ExpectLoaded();
+}
+
 TEST_F(HotUpdate, AFailingServerStillEndsWithEveryFileWhole) {
   server.SetSeed(20261227);
   ServeRule flaky;

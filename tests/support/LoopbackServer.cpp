@@ -236,6 +236,7 @@ struct LoopbackServer::State {
           return Record(record, 416);
         }
         partial = true;
+        first = std::max<int64_t>(0, first - rule.rangeShift);
       } else {
         first = 0;
         last = size - 1;

@@ -23,6 +23,7 @@ struct ServeRule {
   bool chunked = false;                // chunked encoding instead of Content-Length
   bool closeConnection = false;        // "Connection: close" after the answer
   int64_t bytesPerSecond = 0;          // pace of the body (0: as fast as it goes)
+  int64_t rangeShift = 0;              // a range is answered from this many bytes before the asked start
   int64_t holdAfter = -1;  // send this many body bytes, then stall until ReleaseHeld() or Stop()
   // Chances drawn per request from the server's seeded generator (SetSeed): answer failStatus,
   // or drop the connection at a random point of the body (the head promised all of it).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "assets/bundles/ABManager.h"
@@ -184,28 +186,106 @@ TEST_F(ABManagerTest, BucketRequestJoiningAnAutoUnloadLoadGetsTheBundleButNoEntr
   EXPECT_EQ(unloads[BundleName("ui/panel")], 1);
 }
 
-TEST_F(ABManagerTest, FailedLoadsAnswerNull) {
+TEST_F(ABManagerTest, AFailedLoadDoesNotPoisonItsKey) {
   std::vector<Answer> answers;
   // Listed but on no server: the download fails and the load ends with null.
   StartDownloads();
   ABManager::LoadSingleAsyncWithKey("role/gone", Record(answers), false);
   ASSERT_TRUE(FramesUntil([&] { return !answers.empty(); }));
   EXPECT_FALSE(answers[0].hadBundle);
-  // The bucket keeps the failed entry: later requests get null at once until it is released.
+  // The bucket keeps the failed entry for its owner to release, but a later request loads
+  // the bundle afresh instead of being answered null at once.
+  PutServer("role/gone");
   ABManager::LoadSingleAsyncWithKey("role/gone", Record(answers), false);
-  ASSERT_EQ(answers.size(), 2u);
-  EXPECT_FALSE(answers[1].hadBundle);
+  EXPECT_EQ(answers.size(), 1u);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
+  EXPECT_TRUE(answers[1].hadBundle);
+  auto bucket = ABManager::FindOrCreateCache("ui");
+  ASSERT_EQ(bucket->allAB.size(), 1u);
+  EXPECT_EQ(bucket->allAB[0].refCount, 2);  // the failed owner's reference, carried over
+  ABManager::UnloadSingleAB("ui", "role/gone");
+  ABManager::UnloadSingleAB("ui", "role/gone");
+  EXPECT_TRUE(bucket->allAB.empty());
+  EXPECT_EQ(unloads[BundleName("role/gone")], 1);
+}
 
-  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
+TEST_F(ABManagerTest, ARequesterAnsweredNullHoldsNoReference) {
+  StartDownloads();
+  std::vector<Answer> answers;
+  // role/hero comes from the server, which does not have it yet; its dependencies are local.
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/hero"));
+  ABManager::LoadMultiAsync("role/hero", Record(answers));
+  ABManager::LoadMultiAsync("role/hero", Record(answers));  // joins the pending load
+  ABManager::LoadSingleAsync("role/hero", Record(answers), false);
   ASSERT_TRUE(FramesUntil([&] { return answers.size() == 3; }));
-  EXPECT_FALSE(answers[2].hadBundle);
-  ASSERT_TRUE(Stored("role/gone"));  // failed, with its count
-  EXPECT_EQ(Count("role/gone"), 1);
-  // A request that meets the failed entry counts and is answered null at once.
-  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
-  ASSERT_EQ(answers.size(), 4u);
-  EXPECT_FALSE(answers[3].hadBundle);
-  EXPECT_EQ(Count("role/gone"), 2);
+  for (const auto& a : answers) EXPECT_FALSE(a.hadBundle);
+  // Every count is back where it was before the failed requests.
+  EXPECT_TRUE(ABManager::allAB.empty());
+
+  PutServer("role/hero");
+  answers.clear();
+  ABManager::LoadMultiAsync("role/hero", Record(answers));
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 1; }));
+  EXPECT_EQ(TextOf(answers[0].bundle.get()), "role/hero");
+  EXPECT_EQ(Count("role/hero"), 1);
+  EXPECT_EQ(Count("role/common"), 1);
+  EXPECT_EQ(Count("basis/shaders"), 1);
+  ABManager::Unload("role/hero", true);
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_EQ(unloads[BundleName("role/hero")], 1);
+}
+
+TEST_F(ABManagerTest, AFailedDependencyHeldByOthersIsLoadedAfreshForTheNextRequest) {
+  StartDownloads();
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/common"));
+  std::vector<Answer> answers;
+  ABManager::LoadMultiAsync("role/hero", Record(answers));
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 1; }));
+  EXPECT_TRUE(answers[0].hadBundle);  // the main bundle came; its dependency did not
+  ASSERT_TRUE(Stored("role/common"));
+  EXPECT_FALSE(ABManager::allAB[Entry("role/common")].assetBundle);
+
+  PutServer("role/common");
+  ABManager::LoadMultiAsync("role/mage", Record(answers));
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
+  EXPECT_TRUE(answers[1].hadBundle);
+  EXPECT_TRUE(ABManager::allAB[Entry("role/common")].assetBundle);
+  EXPECT_EQ(Count("role/common"), 2);
+  ABManager::Unload("role/hero", true);
+  ABManager::Unload("role/mage", true);
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_EQ(unloads[BundleName("role/common")], 1);
+}
+
+TEST_F(ABManagerTest, AnAutoUnloadRequestJoiningAnOrdinaryLoadAddsNoReference) {
+  std::vector<Answer> answers;
+  ABManager::LoadSingleAsyncWithKey("ui/panel", Record(answers), false);
+  ABManager::LoadSingleAsyncWithKey("ui/panel", Record(answers), true);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
+  auto bucket = ABManager::FindOrCreateCache("ui");
+  ASSERT_EQ(bucket->allAB.size(), 1u);
+  EXPECT_EQ(bucket->allAB[0].refCount, 1);
+  ABManager::UnloadSingleAB("ui", "ui/panel");
+  EXPECT_TRUE(bucket->allAB.empty());
+  EXPECT_EQ(unloads[BundleName("ui/panel")], 1);
+}
+
+TEST_F(ABManagerTest, ADownloadedBundleThatWillNotOpenIsDeleted) {
+  const std::string local = LocalSetting::AssetsPath + "/" + BundleName("ui/panel");
+  { std::ofstream(local, std::ios::trunc) << "not a bundle"; }
+  const std::string builtIn =
+      LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + BundleName("role/mage");
+  PutBuiltIn("role/mage");
+  std::filesystem::remove(LocalSetting::AssetsPath + "/" + BundleName("role/mage"));
+  { std::ofstream(builtIn, std::ios::trunc) << "damaged in the package"; }
+  std::vector<Answer> answers;
+  ABManager::LoadSingleAsync("ui/panel", Record(answers), false);
+  ABManager::LoadSingleAsync("role/mage", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
+  EXPECT_FALSE(answers[0].hadBundle);
+  EXPECT_FALSE(std::filesystem::exists(local));  // the next start's check fetches it again
+  EXPECT_TRUE(engine::Log::Contains("deleted so that it is fetched again"));
+  EXPECT_TRUE(std::filesystem::exists(builtIn));  // the app package is never touched
 }
 
 TEST_F(ABManagerTest, MultiLoadsWaitForTheMainBundleAndTheDependenciesStillLoading) {
@@ -301,6 +381,43 @@ TEST_F(ABManagerTest, WebVariantRepeatsFailuresAndReplacesAFinishedTarget) {
   ASSERT_TRUE(FramesUntil([&] { return answers.size() == 3; }));
   EXPECT_TRUE(answers[2].hadBundle);
   EXPECT_EQ(server.RequestsFor(ServerPath("role/mage")), 1);
+}
+
+TEST_F(ABManagerTest, WebVariantAnswersNullForABundleTheServerDoesNotHave) {
+  // No download manager; role/gone is listed but on no server.
+  std::vector<Answer> answers;
+  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 1; }));
+  EXPECT_FALSE(answers[0].hadBundle);
+  EXPECT_EQ(server.RequestsFor(ServerPath("role/gone")), 3);  // the loader's Retry
+  EXPECT_TRUE(engine::Log::Contains("is not on the server (HTTP 404, 3 attempts)"));
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_FALSE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("role/gone") + ".tmp"));
+
+  // Once it is there, the key loads.
+  PutServer("role/gone");
+  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 2; }));
+  EXPECT_TRUE(answers[1].hadBundle);
+}
+
+TEST_F(ABManagerTest, BundlesComeFromTheServerSectionChosenAfterStart) {
+  // Two sections of one server with asset paths of their own; the runtime starts the download
+  // module with the first, then the login screen picks the second.
+  LocalSetting::SetServer({.Net = "first", .AssetsUrl = server.BaseUrl() + "/first/"});
+  LocalSetting::SetServer({.Net = "second", .AssetsUrl = server.BaseUrl() + "/second/"});
+  LocalSetting::SetNetScetion("first");
+  StartDownloads();
+  manager->SetBaseAddress(LocalSetting::bundleUrl);
+  content.WriteFile("role/gone", served.path() / "second/assetsbundle");
+  LocalSetting::SetNetScetion("second");
+
+  std::vector<Answer> answers;
+  ABManager::LoadSingleAsync("role/gone", Record(answers), false);
+  ASSERT_TRUE(FramesUntil([&] { return answers.size() == 1; }));
+  EXPECT_TRUE(answers[0].hadBundle);
+  EXPECT_EQ(server.RequestsFor("/second/assetsbundle/" + BundleName("role/gone")), 1);
+  EXPECT_EQ(server.RequestsFor("/first/assetsbundle/" + BundleName("role/gone")), 0);
 }
 
 TEST_F(ABManagerTest, BuiltInCopiesLoadWhenNothingWasDownloaded) {

@@ -95,12 +95,13 @@ TEST_F(BundleScenario, ScenesComeAndGo) {
   ASSERT_TRUE(SceneAssets::LoadPrefabWithKey("role/hero", heroCb));
   ASSERT_TRUE(SceneAssets::LoadPrefabWithKey("role/hero", heroCb));  // joins the load in flight
   ASSERT_TRUE(SceneAssets::LoadSingleAsyncWithKey("fx/shared", Record(fx)));  // joins the dependency's download
-  Expect({{"scene/a", 1}, {"role/hero", 1}, {"role/common", 2}, {"basis/shaders", 2}, {"fx/shared", 3}});
+  // Each request owns one reference of the bundle and its dependencies, joined or not.
+  Expect({{"scene/a", 1}, {"role/hero", 2}, {"role/common", 3}, {"basis/shaders", 3}, {"fx/shared", 4}});
   // A release while loading: answered null, the bundle unloaded when it arrives.
   std::vector<Answer> released;
   ABManager::LoadSingleAsync("scene/c", Record(released), false);
   ABManager::UnloadS("scene/c", true);
-  // A failed download: null, logged, the entry kept as failed with its count.
+  // A failed download: null, logged, and nothing held (the ring forgets the key too).
   engine::GameObject* broken = reinterpret_cast<engine::GameObject*>(1);
   bool brokenAnswered = false;
   SceneAssets::LoadPrefabWithKey("role/broken", [&](engine::GameObject* g, const std::string&) {
@@ -118,7 +119,7 @@ TEST_F(BundleScenario, ScenesComeAndGo) {
   ASSERT_EQ(released.size(), 1u);
   EXPECT_FALSE(released[0].hadBundle);
   EXPECT_EQ(unloadsWithObjects[BundleName("scene/c")], 1);
-  Expect({{"scene/a", 1}, {"role/hero", 1}, {"role/common", 2}, {"basis/shaders", 2}, {"fx/shared", 3}, {"role/broken", 1}});
+  Expect({{"scene/a", 1}, {"role/hero", 2}, {"role/common", 3}, {"basis/shaders", 3}, {"fx/shared", 4}});
   // Downloads landed in the download folder.
   EXPECT_TRUE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("role/hero")));
   EXPECT_TRUE(std::filesystem::exists(LocalSetting::AssetsPath + "/" + BundleName("fx/shared")));
@@ -136,8 +137,12 @@ TEST_F(BundleScenario, ScenesComeAndGo) {
   std::vector<Answer> sceneB;
   SceneAssets::LoadAsyncWithKey("scene/b", Record(sceneB));
   ASSERT_TRUE(FramesUntil([&] { return !sceneB.empty(); }));
-  Expect({{"scene/a", 1}, {"role/hero", 1}, {"role/common", 3}, {"basis/shaders", 3}, {"fx/shared", 3},
-          {"role/broken", 1}, {"scene/b", 1}});
+  Expect({{"scene/a", 1},
+          {"role/hero", 2},
+          {"role/common", 4},
+          {"basis/shaders", 4},
+          {"fx/shared", 4},
+          {"scene/b", 1}});
 
   // ---- scene 3 ----
   SceneAssets::UnloadCache(3);
@@ -166,6 +171,75 @@ TEST_F(BundleScenario, ScenesComeAndGo) {
   // load released in flight and the scene's own).
   EXPECT_EQ(unloadedById.size(), 8u);
   for (const auto& [id, times] : unloadedById) EXPECT_EQ(times, 1) << id;
+}
+
+TEST_F(BundleScenario, TwoOwnersOfOneTemplateEachReleaseTheirOwnReference) {
+  Add("basis/shaders");
+  BundleWriter hero;
+  hero.AddAsset("assets/role/hero.prefab", hero.AddGameObject("Hero"));
+  content.AddBundle("role/hero", hero, {"basis/shaders"});
+  PutLocal("basis/shaders");
+  PutLocal("role/hero");
+  Publish();
+
+  // The ring records the key twice (two loads in one scene) and a script loads it once more,
+  // all in one frame: the later requests join the first load.
+  std::vector<engine::GameObject*> got;
+  auto answer = [&](engine::GameObject* g, const std::string&) { got.push_back(g); };
+  SceneAssets::LoadPrefabWithKey("role/hero", answer);
+  SceneAssets::LoadPrefabWithKey("role/hero", answer);
+  PrefabLoader::LoadAsync("role/hero", answer);  // the script's load
+  ASSERT_TRUE(FramesUntil([&] { return got.size() == 3; }));
+  ASSERT_NE(got[0], nullptr);
+  engine::Handle<engine::GameObject> templ = got[0];
+  Expect({{"role/hero", 3}, {"basis/shaders", 3}});
+
+  // The ring lets go of its scene (two releases): the script's reference keeps the template.
+  SceneAssets::SetNewCache();
+  SceneAssets::SetNewCache();
+  SceneAssets::UnloadCache(3);
+  Expect({{"role/hero", 1}, {"basis/shaders", 1}});
+  EXPECT_TRUE(templ);
+  EXPECT_EQ(unloads[BundleName("role/hero")], 0);
+
+  // The script's release is the last: everything goes, each bundle once.
+  ABManager::Unload("role/hero", true);  // what the script-facing loader's UnLoadPrefab does
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_FALSE(templ);
+  EXPECT_EQ(unloads[BundleName("role/hero")], 1);
+  EXPECT_EQ(unloads[BundleName("basis/shaders")], 1);
+}
+
+TEST_F(BundleScenario, AFailedTemplateLoadLeavesTheRingAndTheCountsAsTheyWere) {
+  Add("basis/shaders");
+  BundleWriter hero;
+  hero.AddAsset("assets/role/hero.prefab", hero.AddGameObject("Hero"));
+  content.AddBundle("role/hero", hero, {"basis/shaders"});
+  PutLocal("basis/shaders");
+  PutServer("basis/shaders");
+  Publish();
+  StartDownloads();
+
+  std::vector<engine::GameObject*> got;
+  auto answer = [&](engine::GameObject* g, const std::string&) { got.push_back(g); };
+  SceneAssets::LoadPrefabWithKey("role/hero", answer);  // not on the server yet
+  PrefabLoader::LoadAsync("role/hero", answer);
+  ASSERT_TRUE(FramesUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got[0], nullptr);
+  EXPECT_EQ(got[1], nullptr);
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_TRUE(SceneAssets::current->empty()) << "the ring would release a reference it does not hold";
+
+  PutServer("role/hero");
+  SceneAssets::LoadPrefabWithKey("role/hero", answer);
+  ASSERT_TRUE(FramesUntil([&] { return got.size() == 3; }));
+  ASSERT_NE(got[2], nullptr);
+  Expect({{"role/hero", 1}, {"basis/shaders", 1}});
+  SceneAssets::SetNewCache();
+  SceneAssets::SetNewCache();
+  SceneAssets::UnloadCache(3);
+  EXPECT_TRUE(ABManager::allAB.empty());
+  EXPECT_EQ(unloads[BundleName("role/hero")], 1);
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST_F(LoadersTest, ObjectLoadsOfOneKeyShareOneBundleAndOneAssetLoad) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->name(), "Hero");  // the ".prefab" asset, though it is not named first
   EXPECT_TRUE(engine::IsTemplate(first));
-  EXPECT_EQ(Count("role/hero"), 1);
-  EXPECT_EQ(Count("role/common"), 1);
+  // One load, but each requester owns a reference, given back by its own release.
+  EXPECT_EQ(Count("role/hero"), 2);
+  EXPECT_EQ(Count("role/common"), 2);
   EXPECT_EQ(started[Entry("role/hero")], 1);
   EXPECT_TRUE(PrefabLoader::missions->empty());
 }
@@ -84,7 +85,8 @@ TEST_F(LoadersTest, WaitsAreMatchedByKeyAndType) {
   EXPECT_NE(go, nullptr);
   EXPECT_EQ(text, nullptr);  // the template is not a text asset
   EXPECT_TRUE(engine::Log::Contains("未能从AB包中加载到预制:role/hero"));
-  EXPECT_EQ(Count("role/hero"), 2);  // two loads of their own
+  // Two loads of their own; the one answered null holds nothing.
+  EXPECT_EQ(Count("role/hero"), 1);
 }
 
 TEST_F(LoadersTest, ObjectLoadFailures) {

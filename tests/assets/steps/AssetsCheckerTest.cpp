@@ -69,7 +69,10 @@ class AssetsCheckerTest : public ::testing::Test {
     return checker;
   }
 
-  void Present(const std::string& rel) { WriteWholeFile(std::filesystem::path(LocalSetting::AssetsPath) / rel, "x"); }
+  // A whole file: as many bytes as the list gives it.
+  void Present(const std::string& rel, std::size_t size) {
+    WriteWholeFile(std::filesystem::path(LocalSetting::AssetsPath) / rel, std::string(size, 'x'));
+  }
 
   TempDir dir;
 };
@@ -82,10 +85,10 @@ const char* kList =
     "[combine]\nscene=scenepack\n";
 
 TEST_F(AssetsCheckerTest, MissingFilesAreSortedIntoPartsWithTheirSizesAndOffsets) {
-  Present("role/hero_1.ab");
-  Present("scene/b_1.ab");
-  Present("video/intro_1.mp4");
-  Present("txt/svc_1.txt");  // the basis step's copy; the check looks for the bundle suffix
+  Present("role/hero_1.ab", 100);
+  Present("scene/b_1.ab", 20);
+  Present("video/intro_1.mp4", 30);
+  Present("txt/svc_1.txt", 5);  // the basis step's copy; the check looks for the bundle suffix
   WriteWholeFile(std::filesystem::path(LocalSetting::RecordPath) / "parts.txt", "p0=role/hero,role/sword\np1=scene/a\n");
   UseAssetsVersion("7", "parts");
 
@@ -122,7 +125,7 @@ TEST_F(AssetsCheckerTest, MissingFilesAreSortedIntoPartsWithTheirSizesAndOffsets
 }
 
 TEST_F(AssetsCheckerTest, WithoutAPartRecordEveryMissingFileIsInTheOneList) {
-  Present("video/intro_1.ab");  // a film is looked for as ".mp4"
+  Present("video/intro_1.ab", 30);  // a film is looked for as ".mp4"
   auto checker = Check(kList);
   ASSERT_EQ(checker->assets.size(), 1u);
   EXPECT_EQ(checker->assets[0].size(), 7u);
@@ -133,7 +136,7 @@ TEST_F(AssetsCheckerTest, WithoutAPartRecordEveryMissingFileIsInTheOneList) {
 TEST_F(AssetsCheckerTest, EntriesBehindLinksAreJudgedByTheFileFacadeAfterTheCleanUp) {
   namespace fs = std::filesystem;
   const fs::path assets(LocalSetting::AssetsPath);
-  Present("role/sword_1.ab");
+  Present("role/sword_1.ab", 50);
   WriteWholeFile(dir.path() / "outside.ab", "x");
   fs::create_symlink(assets / "role/sword_1.ab", assets / "role/hero_1.ab");  // stays inside: present
   fs::create_symlink(dir.path() / "outside.ab", assets / "role/bow_1.ab");    // leads out: missing
@@ -141,9 +144,12 @@ TEST_F(AssetsCheckerTest, EntriesBehindLinksAreJudgedByTheFileFacadeAfterTheClea
   // the list does not name where it really lies, is deleted first and then found missing.
   fs::create_directories(assets / "elsewhere");
   fs::create_directory_symlink(assets / "elsewhere", assets / "scene");
-  Present("elsewhere/a_1.ab");
+  Present("elsewhere/a_1.ab", 10);
+  // The link's target is whole for the name that links to it.
+  std::string list = kList;
+  list.replace(list.find("hero_1,100"), 10, "hero_1,50");
   for (int round = 0; round < 2; ++round) {
-    auto checker = Check(kList);
+    auto checker = Check(list);
     std::set<std::string> missing;
     for (const auto& i : checker->assets[0]) missing.insert(i.block + i.name);
     EXPECT_EQ(missing,
@@ -152,6 +158,25 @@ TEST_F(AssetsCheckerTest, EntriesBehindLinksAreJudgedByTheFileFacadeAfterTheClea
   }
   EXPECT_FALSE(fs::exists(assets / "elsewhere/a_1.ab"));
   EXPECT_TRUE(fs::is_symlink(assets / "role/bow_1.ab"));  // links are never removed
+}
+
+TEST_F(AssetsCheckerTest, AFileOfAnotherSizeThanListedIsFetchedAgain) {
+  struct Case {
+    const char* entry;  // the list's value for the key
+    std::size_t onDisk;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"f_1,10", 10, false}, {"f_1,10", 9, true},   {"f_1,10", 11, true},  // cut short, overwritten
+      {"f_1,0", 3, false},   {"f_1,abc", 3, false}, {"f_1", 3, false},     // no size known: existence stands
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " with " + std::to_string(c.onDisk) + " bytes");
+    Present("role/f_1.ab", c.onDisk);
+    auto checker = Check(std::string("[role]\nf=") + c.entry + "\n");
+    ASSERT_EQ(checker->assets.size(), 1u);
+    EXPECT_EQ(checker->assets[0].size(), c.missing ? 1u : 0u);
+  }
 }
 
 TEST_F(AssetsCheckerTest, AMissingPartRecordIsLoggedAndLeavesNoParts) {

@@ -32,6 +32,10 @@ class FileCheckStepTest : public ::testing::Test {
   void TearDown() override { ResetUpdateState(); }
 
   fs::path Asset(const std::string& rel) const { return fs::path(LocalSetting::AssetsPath) / rel; }
+  // The server's copy in the asset folder: whole, with the size the list gives.
+  void PutWhole(const std::string& rel) const {
+    WriteWholeFile(Asset(rel), served.Read("assetsbundle/" + rel));
+  }
   void WriteList(const std::string& suffix) { WriteWholeFile(fs::path(LocalSetting::RecordPath) / ("assets3" + suffix), kList); }
   void WriteParts(const std::string& text) { WriteWholeFile(fs::path(LocalSetting::RecordPath) / "parts.txt", text); }
 
@@ -48,7 +52,7 @@ class FileCheckStepTest : public ::testing::Test {
 
 TEST_F(FileCheckStepTest, EverythingPresentMarksThePackageLoadedAndQueuesNothing) {
   WriteList(".ini");
-  for (const char* f : {"role/hero_1.ab", "role/sword_1.ab", "scene/a_1.ab"}) WriteWholeFile(Asset(f), "x");
+  for (const char* f : {"role/hero_1.ab", "role/sword_1.ab", "scene/a_1.ab"}) PutWhole(f);
   WriteWholeFile(Asset("role/stale_0.ab"), "old");  // no longer listed
   auto step = RunCheck();
   EXPECT_EQ(AssetsManager::remainDownload, 0);
@@ -86,7 +90,7 @@ TEST_F(FileCheckStepTest, TheFirstPartIsFetchedAndTheOthersWaitForTheScripts) {
 TEST_F(FileCheckStepTest, AFirstPartWithNothingMissingQueuesNothing) {
   WriteList(".ini");
   WriteParts("first=role/hero\n");
-  WriteWholeFile(Asset("role/hero_1.ab"), "x");
+  PutWhole("role/hero_1.ab");
   RunCheck();
   EXPECT_EQ(AssetsManager::remainDownload, 500);
   EXPECT_FALSE(AssetsAction::GetStep<DownloadStep>());
@@ -111,7 +115,7 @@ TEST_F(FileCheckStepTest, WithNoListCopyTheLoadedListIsCheckedAndNeverEmptied) {
   WriteList(".txt");
   AssetsVersionControl::LoadNetVersion(LocalSetting::RecordPath + "/assets3.txt");
   fs::remove(fs::path(LocalSetting::RecordPath) / "assets3.txt");
-  WriteWholeFile(Asset("role/hero_1.ab"), "x");
+  PutWhole("role/hero_1.ab");
   RunCheck();
   EXPECT_EQ(AssetsManager::remainDownload, 500);
   EXPECT_TRUE(AssetsVersionControl::NetVersion->GetValue("role", "hero").has_value());

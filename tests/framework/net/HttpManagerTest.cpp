@@ -1,5 +1,3 @@
-#include "framework/net/HttpManager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +13,8 @@
 #include "engine/core/Log.h"
 #include "framework/core/MacroDefinition.h"
 #include "framework/core/ZFBase.h"
+#include "framework/net/HttpManager.h"
+#include "framework/settings/LocalSetting.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestBytes.h"
@@ -60,6 +60,7 @@ class HttpManagerTest : public ::testing::Test {
     ZFBase::ResetForTests();
     TSHttp::SetClientOptions({});
     engine::Log::Reset();
+    LocalSetting::Reset();
   }
 
   std::string Serve(const std::string& name, std::size_t size, uint32_t seed) {
@@ -444,6 +445,90 @@ TEST(HttpManagerSettings, ClampAndSplitAsScriptsExpect) {
   }
   EXPECT_TRUE(engine::Log::Contains("BaseAddress : http://cdn.example.com:8080/res/v1/"));
   EXPECT_EQ(m.GetDownloadBytes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpManagerTest, EveryRecordASlotTookEndsWhenDisposeComesInTheSchedulingFrame) {
+  ServeRule hold;
+  hold.holdAfter = 0;
+  server.SetRule("", hold);
+  for (int i = 0; i < 8; ++i) Serve(Numbered("d", i), 1000, i);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    if (!ZFBase::GetModule<HttpManager>()) {
+      manager = ZFBase::AddModule<HttpManager>();
+      manager->SetBaseAddress(server.BaseUrl() + "/cdn/");
+    }
+    std::vector<std::shared_ptr<HttpDownloader>> records;
+    std::vector<std::shared_ptr<std::atomic<int>>> ends;
+    for (int i = 0; i < 8; ++i) {
+      auto d = Record(Numbered("d", i), Local(std::to_string(round) + "/" + Numbered("d", i)));
+      auto ended = std::make_shared<std::atomic<int>>(0);
+      d->Completed = [ended](IMission&) { ++*ended; };
+      ASSERT_TRUE(manager->Download(d, 1));
+      records.push_back(d);
+      ends.push_back(ended);
+    }
+    ZFBase::UpdateAll(0.016f);  // the pass hands all eight to slots and posts their tasks
+    ZFBase::ReleaseModule<HttpManager>();
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(records[i]->State.load(), 2) << i;
+      EXPECT_EQ(records[i]->code.load(), 3) << i;
+      EXPECT_EQ(ends[i]->load(), 1) << i;
+    }
+    manager.reset();
+  }
+  server.ReleaseHeld();
+}
+
+TEST_F(HttpManagerTest, TheBaseAddressFollowsTheServerSectionOnANewConnection) {
+  TempDir servedB;
+  LoopbackServer serverB{servedB.path()};
+  served.Write("one/assetsbundle/x.bin", "from one");
+  servedB.Write("two/assetsbundle/x.bin", "from two");
+  LocalSetting::SetServer({.Net = "one", .AssetsUrl = server.BaseUrl() + "/one/"});
+  LocalSetting::SetServer({.Net = "two", .AssetsUrl = serverB.BaseUrl() + "/two/"});
+  LocalSetting::SetNetScetion("one");
+  manager->SetBaseAddress(LocalSetting::bundleUrl);  // as the runtime does at start
+
+  int done = 0;
+  auto fetch = [&](const std::string& target) {
+    auto d = Record("x.bin", Local(target));
+    d->MainThreadCallback = [&](IMission&) { ++done; };
+    ASSERT_TRUE(manager->Download(d, 1));
+  };
+  fetch("a.bin");
+  ASSERT_TRUE(Frames([&] { return done == 1; }));
+  EXPECT_EQ(local.Read("a.bin"), "from one");
+
+  // The login screen picks the other section: later downloads go to its server.
+  LocalSetting::SetNetScetion("two");
+  EXPECT_EQ(manager->BaseUrl() + manager->BasePath(), serverB.BaseUrl() + "/two/assetsbundle/");
+  fetch("b.bin");
+  ASSERT_TRUE(Frames([&] { return done == 2; }));
+  EXPECT_EQ(local.Read("b.bin"), "from two");
+  EXPECT_EQ(server.Requests(), 1);
+  EXPECT_EQ(serverB.RequestsFor("/two/assetsbundle/x.bin"), 1);
+
+  // A manager that is gone no longer listens.
+  ZFBase::ReleaseModule<HttpManager>();
+  LocalSetting::SetNetScetion("one");
+}
+
+TEST_F(HttpManagerTest, TheFailureLineSaysWhy) {
+  ServeRule missing;
+  missing.status = 404;
+  server.SetRule("/cdn/gone.bin", missing);
+  std::atomic<int> completed{0};
+  auto d = Record("gone.bin", Local("gone.bin"));
+  d->Completed = [&](IMission&) { ++completed; };
+  ASSERT_TRUE(manager->Download(d, 1));
+  ASSERT_TRUE(Frames([&] { return completed.load() == 1; }));
+  EXPECT_EQ(CountErrors("WebClient下载失败"), 1);
+  EXPECT_EQ(CountErrors("HTTP 404"), 1);
 }
 
 }  // namespace

@@ -118,6 +118,34 @@ TEST_F(AppInstall, ACutDownloadStaysForTheNextStart) {
   EXPECT_EQ(morvane::test::ReadFileBytes(savePath), package);
 }
 
+TEST_F(AppInstall, ATemporaryFileTheServerCannotContinueStartsOver) {
+  struct Case {
+    const char* what;
+    std::string tmp;
+    int64_t rangeShift;
+  };
+  const Case cases[] = {
+      {"longer than the package (416)", std::string(60000, 'x'), 0},
+      {"continued from another place (206)", package.substr(0, 12345), 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Player::Reset();
+    engine::AndroidRuntime::ClearCalls();
+    fs::remove(savePath);
+    dir.Write("persistent/android/app2.0.0.apk.tmp", c.tmp);
+    morvane::test::ServeRule rule;
+    rule.rangeShift = c.rangeShift;
+    server.SetRule("/cdn/apks/app2.0.0.apk", rule);
+    Run();
+    EXPECT_EQ(control->outcome(), Outcome::Installed);
+    EXPECT_EQ(LastRange(), "bytes=0-");
+    EXPECT_EQ(morvane::test::ReadFileBytes(savePath), package);
+    EXPECT_FALSE(fs::exists(savePath + ".tmp"));
+    EXPECT_EQ(InstallCommands(), 1);
+  }
+}
+
 TEST_F(AppInstall, AnErrorAnswerLeavesThePartialFileAlone) {
   dir.Write("persistent/android/app2.0.0.apk.tmp", package.substr(0, 100));
   morvane::test::ServeRule broken;

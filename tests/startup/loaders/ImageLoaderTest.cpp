@@ -115,6 +115,24 @@ TEST_F(ImageLoaderTest, AFailedLoadLetsALaterRequestTryAgain) {
   ASSERT_TRUE(FramesUntil([&] { return b->texture() != nullptr; }));
 }
 
+TEST_F(ImageLoaderTest, ABundleWithoutATextureIsAFailedLoad) {
+  morvane::tools::BundleWriter notAnImage;
+  notAnImage.AddText("assets/icons/note.txt", "words");
+  content.AddBundle("icons/note", notAnImage);
+  PublishLocal();
+  auto a = Widget();
+  a->setUrl("icons/note.png");
+  ASSERT_TRUE(FramesUntil([&] { return a->errorState(); }));
+  EXPECT_EQ(ImageLoader::loadings.count("icons/note.png"), 0u);
+
+  // Mended on disk: the address loads again.
+  AddTexture("icons/note");
+  PublishLocal();
+  auto b = Widget();
+  b->setUrl("icons/note.png");
+  ASSERT_TRUE(FramesUntil([&] { return b->texture() != nullptr; }));
+}
+
 TEST_F(ImageLoaderTest, ScriptCallbacksRunOnEachDelivery) {
   auto a = Widget("avatar");
   lua->SetGlobal("w", a);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "assets/bundles/ABManager.h"
+#include "assets/loaders/AssetsLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "tests/startup/loaders/LoadersFixture.h"
@@ -112,6 +115,38 @@ TEST_F(SingleAssetTest, AFailedLoadGivesEveryJoinedRequestItsUserBack) {
   EXPECT_EQ(Global<int>("called"), 0);  // dropped without a call
   EXPECT_EQ(Users("material/empty"), 0);
   EXPECT_EQ(SingleAssetLoader::m_ObjectTsc.count("material/empty"), 0u);
+  // The bucket entry the load took is given back, so the next request loads afresh.
+  EXPECT_TRUE(ABManager::FindOrCreateCache("ui")->allAB.empty());
+  EXPECT_EQ(unloads[content.RelativePath("material/empty")], 1);
+}
+
+TEST_F(SingleAssetTest, AnAssetReleasedBeforeItArrivesIsSweptOnceItHas) {
+  Run(R"(
+    n = 0
+    Game.SingleAssetLoader.LoadSingleAsset("text", "config", 1, function() n = n + 1 end)
+    Game.SingleAssetLoader.UnLoadSingleAsset("config")
+  )");
+  clock->Advance(2);
+  SingleAssetLoader::UnLoadDeleteList();  // the bundle is not there yet: the sweep waits
+  ASSERT_TRUE(FramesUntil([] { return SingleAssetLoader::m_Loading.empty(); }));
+  clock->Advance(2);
+  SingleAssetLoader::UnLoadDeleteList();
+  EXPECT_EQ(SingleAssetLoader::m_Assets.count("text/config"), 0u);
+  EXPECT_TRUE(ABManager::FindOrCreateCache("ui")->allAB.empty());
+  EXPECT_EQ(unloads[content.RelativePath("text/config")], 1);
+}
+
+TEST_F(SingleAssetTest, ATextReadOfTheSameKeyInTheSameFrameDoesNotKeepTheBundle) {
+  Run(R"(Game.SingleAssetLoader.LoadSingleAsset("text", "config", 1, function() end))");
+  std::optional<std::string> text;
+  AssetsLoader::LoadTextAsync("text/config", [&](const std::optional<std::string>& t) { text = t; });
+  ASSERT_TRUE(FramesUntil([&] { return text.has_value() && SingleAssetLoader::m_Loading.empty(); }));
+  EXPECT_EQ(*text, "{\"a\":1}");
+  Run(R"(Game.SingleAssetLoader.UnLoadSingleAsset("config"))");
+  clock->Advance(2);
+  SingleAssetLoader::UnLoadDeleteList();
+  EXPECT_TRUE(ABManager::FindOrCreateCache("ui")->allAB.empty());
+  EXPECT_EQ(unloads[content.RelativePath("text/config")], 1);
 }
 
 TEST_F(SingleAssetTest, StopLoadRemovesOnlyTheGivenFunction) {
@@ -166,6 +201,17 @@ TEST_F(SingleAssetTest, SoundClipsOfOneNameShareTheirLoad) {
   )");
   EXPECT_TRUE(Game::AudioLoader::loading.empty());
   EXPECT_EQ(unloads[content.RelativePath("audio/click")], 0);  // stays in the "audio" bucket
+}
+
+TEST_F(SingleAssetTest, ASoundBundleWithoutAClipGivesItsBucketEntryBack) {
+  Run(R"(
+    called = 0
+    Game.AudioLoader.Load("material/empty", function() called = called + 1 end)
+  )");
+  ASSERT_TRUE(FramesUntil([] { return Game::AudioLoader::loading.empty(); }));
+  EXPECT_EQ(Global<int>("called"), 0);
+  EXPECT_TRUE(ABManager::FindOrCreateCache("audio")->allAB.empty());
+  EXPECT_EQ(unloads[content.RelativePath("material/empty")], 1);
 }
 
 }  // namespace
