@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/ObjectBuilder.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -77,6 +78,19 @@ void Resources::Reset() {
   }
   s.mounted.clear();
   s.added.clear();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Resources::UnloadAsset(Object* asset) {
+  if (!asset || !asset->IsAlive()) return;
+  if (dynamic_cast<GameObject*>(asset) || dynamic_cast<Component*>(asset)) {
+    Log::Error("UnloadAsset may only be used on individual assets, not on " + asset->name());
+    return;
+  }
+  Object::DestroyImmediate(asset);
 }
 
 }  // namespace engine

@@ -17,6 +17,9 @@ class Resources {
   static T* Load(std::string_view path) {
     return dynamic_cast<T*>(Load(path));
   }
+  // Frees a standalone asset (not a game object or component); a bundle that held it makes it
+  // again when it is next asked for.
+  static void UnloadAsset(Object* asset);
   // Registers an object under a path (replacing an earlier one).
   static void Add(std::string path, Object* obj);
   // Mounts a resource bundle file; false (with an error in the log) when it cannot be read.
