@@ -2,6 +2,7 @@
 
 #include "debugconsole/DebugDataProc.h"
 #include "debugconsole/DebugModule.h"
+#include "debugconsole/LuaFileWatcher.h"
 #include "debugconsole/StringDataProc.h"
 #include "debugconsole/link/DebugNetServer.h"
 #include "engine/core/Log.h"
@@ -66,6 +67,7 @@ void DebugRuntime::DefUpdate() {
     if (client && client->luaState()) {
       hotFixDone_ = true;
       client->luaState()->DoString("require('hotfix/Hotfix')", "hotfix");
+      LuaFileWatcher::CreateLuaFileWatcher(*client->luaState(), setting->luaPath);
     }
   }
 }

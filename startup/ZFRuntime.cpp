@@ -6,6 +6,7 @@
 #include "assets/loaders/SceneAssets.h"
 #include "assets/steps/AssetsAction.h"
 #include "debugconsole/DebugRuntime.h"
+#include "debugconsole/LuaFileWatcher.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -91,6 +92,8 @@ void ZFRuntime::OnDestroy() {
 void ZFRuntime::OnApplicationQuit() {
   // The module host's sub-thread must not outlive the process's objects.
   if (IsInstance()) morvane::Framework::ZFBase::Shutdown();
+  // The Lua source watch's thread must not outlive the process's objects either.
+  NetLog::LuaFileWatcher::Shutdown();
 }
 
 void ZFRuntime::OnEngineSceneChanged() {

@@ -53,4 +53,9 @@ GameObject* Instantiate(GameObject* original, Transform* parent) {
   return copy;
 }
 
+std::optional<bool> TemplateActive(const GameObject* go) {
+  if (const content::TemplateRef* ref = content::FindTemplate(go)) return ref->active;
+  return std::nullopt;
+}
+
 }  // namespace engine

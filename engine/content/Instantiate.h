@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Copies of game objects. A template loaded from a bundle is copied from its records, as the
 // engine deserialises a prefab: every component its bundle knows, with references inside the
 // template pointing into the copy and references outside it (textures, shaders, other bundles'
@@ -12,6 +13,10 @@ namespace engine {
 // The copy is a root of the active scene, or a child of `parent`; it wakes up (when active)
 // before the call returns. Null for a null or destroyed original.
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+
+// The own active flag a template loaded from a bundle was saved with (the template object
+// itself stays inactive); nothing for a game object that is not such a template.
+std::optional<bool> TemplateActive(const GameObject* go);
 
 // True for game objects that are (part of) a template loaded from a bundle.
 bool IsTemplate(const GameObject* go);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/ObjectBuilder.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -82,5 +83,10 @@ void Resources::Reset() {
   s.mounted.clear();
   s.added.clear();
 }
+
+}  // namespace engine
+
+namespace engine {
+
 
 }  // namespace engine

@@ -41,6 +41,14 @@ std::vector<GameObject*> GameObject::AllRoots() {
   return out;
 }
 
+std::vector<GameObject*> GameObject::AllGameObjects() {
+  std::vector<GameObject*> out;
+  for (auto* go : AllObjects()) {
+    if (go->IsAlive()) out.push_back(go);
+  }
+  return out;
+}
+
 GameObject* GameObject::Find(std::string_view nameOrPath) {
   auto slash = nameOrPath.find('/');
   for (auto* go : AllObjects()) {

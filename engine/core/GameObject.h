@@ -31,6 +31,8 @@ class GameObject final : public Object {
   static void DontDestroyOnLoad(Object* obj);
   // Every live game object without a parent, in creation order.
   static std::vector<GameObject*> AllRoots();
+  // Every live game object, active or not, templates included, in creation order.
+  static std::vector<GameObject*> AllGameObjects();
 
   Transform* transform() const { return transform_; }
 

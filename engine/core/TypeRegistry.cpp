@@ -24,6 +24,7 @@ struct Store {
   std::vector<TypePtr> retired;
   // C++ class -> registered names, in order of registration.
   std::unordered_map<std::type_index, std::vector<std::string>> byCpp;
+  std::map<std::string, EnumInfo, std::less<>> enums;
 };
 
 Store& GetStore() {
@@ -208,6 +209,21 @@ bool TypeRegistry::Set(void* object, std::string_view type, std::string_view fie
   }
 }
 
+void TypeRegistry::RegisterEnum(EnumInfo info) {
+  Store& s = GetStore();
+  std::unique_lock lock(s.mutex);
+  std::string name = info.name;
+  s.enums[std::move(name)] = std::move(info);
+}
+
+std::optional<EnumInfo> TypeRegistry::FindEnum(std::string_view name) {
+  Store& s = GetStore();
+  std::shared_lock lock(s.mutex);
+  auto it = s.enums.find(name);
+  if (it == s.enums.end()) return std::nullopt;
+  return it->second;
+}
+
 void TypeRegistry::Reset() {
   Store& s = GetStore();
   std::map<std::string, TypePtr, std::less<>> types;
@@ -218,6 +234,7 @@ void TypeRegistry::Reset() {
     types.swap(s.types);
     retired.swap(s.retired);
     byCpp.swap(s.byCpp);
+    s.enums.clear();
   }
   // The descriptions (and whatever their accessors captured) are destroyed outside the lock.
 }

@@ -67,8 +67,18 @@ struct TypeInfo {
   const FieldInfo* FindOwnField(std::string_view field) const;
 };
 
+// An enumeration's members by name and number, in declaration order.
+struct EnumInfo {
+  std::string name;
+  std::vector<std::pair<std::string, int64_t>> members;
+};
+
 class TypeRegistry {
  public:
+  // Registers (or replaces) an enumeration under info.name.
+  static void RegisterEnum(EnumInfo info);
+  // A copy: enumerations are small and may be replaced at any time.
+  static std::optional<EnumInfo> FindEnum(std::string_view name);
   // Registers (or replaces) the description under info.name. A type naming itself as its base
   // is refused with a log error.
   static void Register(TypeInfo info);

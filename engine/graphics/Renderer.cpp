@@ -66,6 +66,31 @@ Material* Renderer::material() {
   return copy;
 }
 
+std::vector<Material*> Renderer::materials() {
+  std::vector<Material*> out;
+  if (materials_.empty()) return out;
+  material();
+  owns_.resize(materials_.size());
+  for (std::size_t i = 0; i < materials_.size(); ++i) {
+    Material* shared = materials_[i].get();
+    if (i == 0) {
+      out.push_back(shared);
+      continue;
+    }
+    if (!shared || owns_[i].get() != shared) {
+      if (shared) {
+        Material* copy = Object::New<Material>(*shared);
+        copy->setName(shared->name() + " (Instance)");
+        owns_[i] = Handle<Material>(copy);
+        materials_[i] = owns_[i];
+        shared = copy;
+      }
+    }
+    out.push_back(shared);
+  }
+  return out;
+}
+
 bool Renderer::IsActiveForRendering() const {
   return enabled_ && IsAlive() && gameObject() && gameObject()->activeInHierarchy();
 }

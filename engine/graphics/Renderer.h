@@ -35,6 +35,9 @@ class Renderer : public Component {
   // and put in the first slot; later calls return the same copy while it stays in that slot.
   // Null when there is no first material.
   Material* material();
+  // This renderer's own copies of all its materials, made on first use per slot (the first one
+  // is the same copy material() gives); empty when it has none.
+  std::vector<Material*> materials();
 
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int order) { sortingOrder_ = order; }
@@ -77,6 +80,7 @@ class Renderer : public Component {
   bool enabled_ = true;
   std::vector<Handle<Material>> materials_;
   Handle<Material> own_;
+  std::vector<Handle<Material>> owns_;  // own copies by slot (slot 0 is own_)
   int sortingOrder_ = 0;
   bool visible_ = false;
   bool forceRenderingOff_ = false;

@@ -1,7 +1,12 @@
 #include "tools/debugtool/DebugTool.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <filesystem>
 #include <chrono>
+#include <sstream>
 
 #include "debugconsole/link/DebugNetServer.h"
 #include "debugconsole/proto/ProtoDataSerializer.h"
@@ -170,10 +175,124 @@ bool DebugTool::SendText(uint32_t cmd, const std::string& text) {
   return sent;
 }
 
+bool DebugTool::SendMessage(uint8_t dataType, uint8_t cmdType, uint32_t cmd, const std::vector<uint8_t>& payload) {
+  std::lock_guard lock(lock_);
+  std::vector<uint8_t> body = payload;
+  NetLog::DebugNetMsg header{dataType, cmdType, 0, cmd, ++msgId_};
+  if (relayIp_ != 0 || relayPort_ != 0) {
+    DataSet::IpTransit transit;
+    transit.set_ip(static_cast<int32_t>(relayIp_));
+    transit.set_port(relayPort_);
+    transit.set_cmd(cmd);
+    transit.set_cmdtype(cmdType);
+    transit.set_datatype(dataType);
+    if (!payload.empty()) transit.set_data(payload.data(), payload.size());
+    const std::string wire = transit.SerializeAsString();
+    body.assign(wire.begin(), wire.end());
+    header = NetLog::DebugNetMsg{8, 128, 0, 2, msgId_};
+  }
+  std::vector<uint8_t> bytes(NetLog::DebugNetMsg::Size + body.size());
+  header.Write(bytes.data());
+  std::copy(body.begin(), body.end(), bytes.begin() + NetLog::DebugNetMsg::Size);
+  bool sent = false;
+  for (const auto& p : peers_) sent |= udp_.Send(p, bytes);
+  udp_.Flush();
+  return sent;
+}
+
+void DebugTool::SetRelay(uint32_t ip, uint16_t port) {
+  std::lock_guard lock(lock_);
+  relayIp_ = ip;
+  relayPort_ = port;
+}
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::optional<int32_t> IntWord(const std::string& w) {
+  int32_t v = 0;
+  const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || end != w.data() + w.size()) return std::nullopt;
+  return v;
+}
+
+std::vector<uint8_t> Bytes(const google::protobuf::Message& m) {
+  const std::string wire = m.SerializeAsString();
+  return std::vector<uint8_t>(wire.begin(), wire.end());
+}
+
+}  // namespace
+
 bool DebugTool::SendLine(const std::string& line) {
-  if (line.rfind("cmd ", 0) == 0) return SendText(2, line.substr(4));
-  if (line.rfind("lua ", 0) == 0) return SendText(3, line.substr(4));
+  auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  if (line.rfind("cmd ", 0) == 0) return SendMessage(6, 130, 2, text(line.substr(4)));
+  if (line.rfind("lua ", 0) == 0) return SendMessage(6, 130, 3, text(line.substr(4)));
+  const auto w = Words(line);
+  if (w.empty()) return false;
+  if (w[0] == "tree" && w.size() == 1) return SendMessage(8, 130, 4, {});
+  if (w[0] == "info" && w.size() == 2) {
+    auto ins = IntWord(w[1]);
+    if (!ins) return false;
+    NetLog::ProtoIntArgs args;
+    args.set_args(*ins);
+    return SendMessage(8, 130, 5, Bytes(args));
+  }
+  if (w[0] == "active" && w.size() == 3 && (w[2] == "0" || w[2] == "1")) {
+    auto ins = IntWord(w[1]);
+    if (!ins) return false;
+    NetLog::SetObjectState state;
+    state.set_ins(*ins);
+    state.set_active(w[2] == "1");
+    return SendMessage(8, 130, 6, Bytes(state));
+  }
+  if ((w[0] == "set" && w.size() == 5) || (w[0] == "shader" && w.size() == 4)) {
+    auto ins = IntWord(w[1]);
+    if (!ins) return false;
+    NetLog::SetObjectInfo info;
+    info.set_ins(*ins);
+    const bool set = w[0] == "set";
+    if (set) info.set_comtype(DataSet::WireText(w[2]));
+    info.set_key(DataSet::WireText(w[set ? 3 : 2]));
+    info.set_value(DataSet::WireText(w[set ? 4 : 3]));
+    return SendMessage(8, 130, set ? 8 : 9, Bytes(info));
+  }
+  if (w[0] == "relay" && w.size() == 2) {
+    const auto colon = w[1].rfind(':');
+    if (colon == std::string::npos) return false;
+    in_addr addr{};
+    auto port = IntWord(w[1].substr(colon + 1));
+    if (inet_pton(AF_INET, w[1].substr(0, colon).c_str(), &addr) != 1 || !port || *port < 0 || *port > 65535)
+      return false;
+    SetRelay(ntohl(addr.s_addr), static_cast<uint16_t>(*port));
+    return true;
+  }
   return false;
+}
+
+std::string DebugTool::HotReloadText(const std::string& module, const std::string& source) {
+  // Long brackets with more "=" than any closing bracket in the texts.
+  std::string eq;
+  while (source.find("]" + eq + "]") != std::string::npos || module.find("]" + eq + "]") != std::string::npos) eq += '=';
+  const std::string open = "[" + eq + "[", close = "]" + eq + "]";
+  return "do local name = " + open + module + close + "\n" +
+         "local chunk = assert(load(" + open + "\n" + source + "\n" + close + ", '=' .. name))\n" +
+         "local result = chunk(name)\n" +
+         "if result == nil then result = true end\n" +
+         "package.loaded[name] = result end";
+}
+
+std::string DebugTool::ModuleOfFile(const std::string& root, const std::string& path) {
+  const auto rel = std::filesystem::path(path).lexically_relative(root).generic_string();
+  if (rel.empty() || rel.starts_with("..") || !rel.ends_with(".lua")) return {};
+  std::string module = rel.substr(0, rel.size() - 4);
+  std::replace(module.begin(), module.end(), '/', '.');
+  return module;
 }
 
 std::optional<std::string> DebugTool::Describe(const ToolMessage& m) {

@@ -56,12 +56,24 @@ class DebugTool {
   void DropLinks();
   // Text (DataType 6) on channel 130 to every connected device; false when none is.
   bool SendText(uint32_t cmd, const std::string& text);
-  // "cmd LINE" (command 2) or "lua TEXT" (command 3); false for anything else.
+  // A message of any kind to every connected device, wrapped in a transit (Cmd 2) naming the
+  // relay source once one is set; false when no device is connected.
+  bool SendMessage(uint8_t dataType, uint8_t cmdType, uint32_t cmd, const std::vector<uint8_t>& payload);
+  // The relay source later messages name (0, 0: none, messages go unwrapped).
+  void SetRelay(uint32_t ip, uint16_t port);
+  // "cmd LINE" (command 2), "lua TEXT" (command 3), "tree" (4), "info INS" (5), "active INS 0|1"
+  // (6), "set INS COMTYPE KEY VALUE" (8), "shader INS KEY VALUE" (9), "relay IP:PORT"; false
+  // for anything else.
   bool SendLine(const std::string& line);
 
   // Called on the tool's thread for every described message and every device that connects.
   std::function<void(const std::string&)> onLine;
   std::function<void()> onConnect;
+
+  // Lua text that runs `source` as module `module` and puts its result in package.loaded.
+  static std::string HotReloadText(const std::string& module, const std::string& source);
+  // "ui.login" for ROOT/ui/login.lua; empty for a file outside root.
+  static std::string ModuleOfFile(const std::string& root, const std::string& path);
 
   // "device NAME", "record bundle NAME", "record lua NAME", "log KIND CONDITION"; nothing for
   // other messages.
@@ -79,6 +91,8 @@ class DebugTool {
   int linked_ = 0;
   int lost_ = 0;
   int32_t msgId_ = 0;
+  uint32_t relayIp_ = 0;
+  uint16_t relayPort_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<int64_t> received_{0};
   std::atomic<bool> keep_{true};

@@ -1,6 +1,6 @@
 // morvane-debugtool: the developer side of the remote debug console.
 //
-//   morvane-debugtool --listen ADDR:PORT --key KEY [--script FILE] [--exit-after SECONDS]
+//   morvane-debugtool --listen ADDR:PORT --key KEY [--script FILE] [--exit-after SECONDS] [--hotreload DIR]
 //
 // Prints "device NAME", "record bundle NAME", "record lua NAME" and "log KIND CONDITION" for what
 // the devices send. Lines "cmd LINE" (a text command) and "lua TEXT" (Lua to run) from the script
@@ -12,19 +12,22 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "debugconsole/link/DebugNetServer.h"
+#include "engine/io/FileWatcher.h"
 #include "tools/debugtool/DebugTool.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: morvane-debugtool --listen ADDR:PORT --key KEY [--script FILE] [--exit-after SECONDS]\n");
+  std::fprintf(stderr, "usage: morvane-debugtool --listen ADDR:PORT --key KEY [--script FILE] [--exit-after SECONDS] [--hotreload DIR]\n");
   return 2;
 }
 
@@ -32,7 +35,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string address, key, script;
+  std::string address, key, script, hotReload;
   int port = -1;
   double exitAfter = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
       const std::string& v = args[++i];
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), exitAfter);
       if (ec != std::errc() || end != v.data() + v.size() || exitAfter <= 0) return Usage();
+    } else if (a == "--hotreload" && hasValue) {
+      hotReload = args[++i];
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -90,6 +95,23 @@ int main(int argc, char** argv) {
   if (!tool.Listen(address, static_cast<uint16_t>(port), key)) {
     std::fprintf(stderr, "morvane-debugtool: cannot listen on %s:%d\n", address.c_str(), port);
     return 2;
+  }
+
+  // Saved Lua files under the folder replace their modules on the device.
+  engine::FileWatcher watcher;
+  if (!hotReload.empty()) {
+    const std::filesystem::path root = std::filesystem::absolute(hotReload);
+    const bool watching = watcher.Start(root.string(), ".lua", [&tool, root](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      if (!in) return;
+      const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string module = morvane::tools::DebugTool::ModuleOfFile(root.string(), path);
+      if (!module.empty()) tool.SendText(3, morvane::tools::DebugTool::HotReloadText(module, source));
+    });
+    if (!watching) {
+      std::fprintf(stderr, "morvane-debugtool: cannot watch %s\n", hotReload.c_str());
+      return 2;
+    }
   }
 
   // Standard input is polled, so the loop can end on time; the process ends after

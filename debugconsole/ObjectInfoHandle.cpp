@@ -1,0 +1,195 @@
+#include "debugconsole/ObjectInfoHandle.h"
+
+#include <algorithm>
+#include <set>
+#include <typeinfo>
+
+#include "debugconsole/ProtobufDataPro.h"
+#include "debugconsole/proto/ProtoDataSerializer.h"
+#include "engine/content/Instantiate.h"
+#include "engine/content/ObjectBuilder.h"
+#include "engine/core/Component.h"
+#include "engine/core/CoreTypes.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/ValueText.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/Texture.h"
+
+namespace NetLog {
+namespace {
+
+// A template's own flag is the one it was saved with; its object stays inactive.
+bool OwnActive(const engine::GameObject& go) { return engine::TemplateActive(&go).value_or(go.activeSelf()); }
+
+using morvane::DataSet::WireText;
+
+bool Filtered(std::string_view name) {
+  return std::find(ObjectInfoHandle::Filtes.begin(), ObjectInfoHandle::Filtes.end(), name) !=
+         ObjectInfoHandle::Filtes.end();
+}
+
+void AddEntry(google::protobuf::RepeatedPtrField<KeyValue>& list, std::string_view key,
+              const std::optional<std::string>& value) {
+  KeyValue* kv = list.Add();
+  kv->set_key(WireText(key));
+  if (value) kv->set_value(WireText(*value));
+}
+
+}  // namespace
+
+std::string ObjectInfoHandle::TypeNameOf(const engine::Component& component) {
+  engine::RegisterCoreTypes();
+  const engine::TypeInfo* type = engine::TypeRegistry::FindByCppType(typeid(component));
+  return type ? type->name : "Component";
+}
+
+void ObjectInfoHandle::LoadFromTransform(ObjectTree& tree, const engine::Transform& transform) {
+  for (const engine::Transform* child : transform.children()) {
+    const engine::GameObject* go = child->gameObject();
+    if (!go || !go->IsAlive()) continue;
+    ObjectTree* node = tree.add_child();
+    node->set_activeself(OwnActive(*go));
+    node->set_name(WireText(go->name()));
+    node->set_ins(go->GetInstanceID());
+    LoadFromTransform(*node, *child);
+  }
+}
+
+void ObjectInfoHandle::LoadFromGame(ObjectTree& tree, const std::vector<engine::GameObject*>& roots) {
+  for (engine::GameObject* go : roots) {
+    ObjectTree* node = tree.add_child();
+    node->set_activeself(OwnActive(*go));
+    node->set_name(WireText(go->name()));
+    node->set_ins(go->GetInstanceID());
+    LoadFromTransform(*node, *go->transform());
+  }
+}
+
+SceneObjectTree ObjectInfoHandle::LoadSceneTree() {
+  SceneObjectTree result;
+  const engine::Scene active = engine::SceneManager::GetActiveScene();
+  const auto roots = engine::SceneManager::GetRootGameObjects(active);
+  ObjectTree* scene = result.mutable_scene();
+  scene->set_name(WireText(active.name));
+  LoadFromGame(*scene, roots);
+
+  const std::set<engine::GameObject*> rootSet(roots.begin(), roots.end());
+  std::set<engine::GameObject*> taken;
+  std::vector<engine::GameObject*> kept, templates;
+  const auto all = engine::GameObject::AllGameObjects();
+  auto candidate = [&](engine::GameObject* go) {
+    return !go->transform()->parent() && !rootSet.count(go) && !taken.count(go);
+  };
+  // The live set: active objects in a scene (templates belong to none).
+  for (engine::GameObject* go : all) {
+    if (candidate(go) && go->activeInHierarchy() && go->sceneHandle() != engine::content::AssetSceneHandle) {
+      kept.push_back(go);
+      taken.insert(go);
+    }
+  }
+  for (engine::GameObject* go : all) {
+    if (candidate(go) && !OwnActive(*go)) {
+      kept.push_back(go);
+      taken.insert(go);
+    }
+  }
+  for (engine::GameObject* go : all) {
+    if (candidate(go) && OwnActive(*go)) {
+      templates.push_back(go);
+      taken.insert(go);
+    }
+  }
+  ObjectTree* ddol = result.mutable_ddogos();
+  ddol->set_name("DontDestroyOnLoad");
+  LoadFromGame(*ddol, kept);
+  ObjectTree* prefabs = result.mutable_prefabs();
+  prefabs->set_name("Prefabs");
+  LoadFromGame(*prefabs, templates);
+  return result;
+}
+
+void ObjectInfoHandle::LoadFromProperties(engine::Component& member, ComInfo& info, int) {
+  if (auto* behaviour = dynamic_cast<engine::Behaviour*>(&member))
+    AddEntry(*info.mutable_pps(), "enabled", behaviour->enabled() ? "True" : "False");
+  const std::string type = TypeNameOf(member);
+  for (const engine::FieldInfo* field : engine::TypeRegistry::AllFields(type)) {
+    if (Filtered(field->name) || field->obsolete || !field->get || !field->set) continue;
+    const void* owner = engine::TypeRegistry::Upcast(dynamic_cast<const void*>(&member), type, field->owner);
+    if (!owner) continue;
+    // A read that throws fails the whole description (the dispatcher logs it).
+    const nlohmann::json value = field->get(owner);
+    AddEntry(*info.mutable_pps(), field->name, engine::DefaultValueText(field->type, value));
+  }
+}
+
+ComInfo ObjectInfoHandle::LoadObjectInfo(engine::Component& member, int layer) {
+  ComInfo info;
+  const std::string type = TypeNameOf(member);
+  info.set_assname(WireText(ProtobufDataPro::ModuleOf(type)));
+  info.set_typename_(WireText(type));
+  LoadFromProperties(member, info, layer - 1);
+  return info;
+}
+
+ShaderInfo ObjectInfoHandle::LoadFromShader(const engine::Material& material) {
+  ShaderInfo info;
+  const engine::Shader* shader = material.shader();
+  if (!shader) return info;
+  info.set_key(WireText(shader->name()));
+  for (const auto& p : shader->properties()) {
+    ShaderKeyValue* kv = info.add_kvs();
+    kv->set_key(WireText(p.name));
+    kv->set_type(static_cast<int32_t>(p.type));
+    switch (p.type) {
+      case engine::ShaderPropertyType::Color: {
+        const engine::Color c = material.GetColor(p.name);
+        const float v[4] = {c.r, c.g, c.b, c.a};
+        kv->set_value(engine::ComponentsText("RGBA", v, 4, 3));
+        break;
+      }
+      case engine::ShaderPropertyType::Vector: {
+        const engine::Vector4 c = material.GetVector(p.name);
+        const float v[4] = {c.x, c.y, c.z, c.w};
+        kv->set_value(engine::ComponentsText("", v, 4, 2));
+        break;
+      }
+      case engine::ShaderPropertyType::Float:
+      case engine::ShaderPropertyType::Range:
+        kv->set_value(engine::FloatText(material.GetFloat(p.name)));
+        break;
+      case engine::ShaderPropertyType::Texture:
+        if (const engine::Texture* t = material.GetTexture(p.name)) kv->set_value(WireText(t->name()));
+        break;
+      default:
+        break;
+    }
+  }
+  return info;
+}
+
+ObjectInfo ObjectInfoHandle::LoadFromObject(engine::GameObject& object) {
+  ObjectInfo info;
+  info.set_name(WireText(object.name()));
+  info.set_active(OwnActive(object));
+  for (const auto& c : object.components()) {
+    if (c->IsAlive()) *info.add_coms() = LoadObjectInfo(*c, 3);
+  }
+  if (auto* renderer = object.GetComponent<engine::Renderer>()) {
+    if (engine::Material* m = renderer->material()) *info.mutable_shader() = LoadFromShader(*m);
+  }
+  return info;
+}
+
+std::optional<ObjectInfo> ObjectInfoHandle::LoadFromScene(int32_t ins) {
+  engine::GameObject* go = ProtobufDataPro::FindObjectById(ins);
+  if (!go) return std::nullopt;
+  ObjectInfo info = LoadFromObject(*go);
+  info.set_ins(ins);
+  return info;
+}
+
+}  // namespace NetLog
