@@ -1,4 +1,7 @@
-// The engine's own content types: text assets, textures, shaders, fonts and variant collections.
+// The engine's own content types: text assets, textures, shaders, fonts and variant collections
+// (meshes, materials and renderers in GraphicsTypes.cpp).
+#include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,12 +10,28 @@
 #include "engine/audio/WavReader.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TextAsset.h"
+#include "engine/core/Log.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderVariantCollection.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
 DataAsset::~DataAsset() = default;
+
+namespace {
+void GuardedCall(const char* what, DataAsset& asset, void (DataAsset::*fn)()) {
+  try {
+    (asset.*fn)();
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + what);
+  }
+}
+}  // namespace
+
+void DataAsset::NotifyLoaded() { GuardedCall("OnEnable", *this, &DataAsset::OnEnable); }
+void DataAsset::OnTeardown() { GuardedCall("OnDestroy", *this, &DataAsset::OnDestroy); }
 }
 
 namespace engine::content {
@@ -48,7 +67,10 @@ std::vector<uint8_t> BlobBytes(const Fields& f, std::string_view key, ReadContex
 
 }  // namespace
 
+void RegisterGraphicsContentTypes();  // GraphicsTypes.cpp
+
 void RegisterBuiltinContentTypes() {
+  RegisterGraphicsContentTypes();
   ContentTypes::RegisterAsset<TextAsset>("TextAsset", [](TextAsset& t, const Fields& f, ReadContext& ctx) {
     if (f.Has("bytes")) {
       t.setBytes(BlobBytes(f, "bytes", ctx));
@@ -85,8 +107,10 @@ void RegisterBuiltinContentTypes() {
     for (const auto& p : f.List("properties")) {
       if (!p.is_object()) throw BundleError("malformed bundle: a shader property is not a map");
       const Fields pf(p);
-      s.AddProperty(ShaderProperty{pf.String("name"), static_cast<ShaderPropertyType>(pf.Int("type", 2))});
+      s.AddProperty(ShaderProperty{pf.String("name"), static_cast<ShaderPropertyType>(pf.Int("type", 2)),
+                                   static_cast<uint32_t>(pf.Int("flags", 0))});
     }
+    s.setRenderQueue(static_cast<int>(std::clamp<int64_t>(f.Int("renderQueue", 2000), 0, 5000)));
   });
   ContentTypes::RegisterAsset<Font>("Font", [](Font& font, const Fields& f, ReadContext& ctx) {
     font.setFontNames(f.Strings("fontNames"));

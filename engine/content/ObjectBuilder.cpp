@@ -6,6 +6,7 @@
 
 #include "engine/content/AssetBundle.h"
 #include "engine/content/ContentTypes.h"
+#include "engine/content/TextAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -241,6 +242,7 @@ Object* MakeObject(const std::shared_ptr<ObjectCache>& cache, std::size_t index)
       throw;
     }
     cache->building[index] = 0;
+    if (auto* asset = dynamic_cast<DataAsset*>(obj)) asset->NotifyLoaded();
     return obj;
   }
 

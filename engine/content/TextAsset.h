@@ -27,6 +27,17 @@ class DataAsset : public Object {
  public:
   DataAsset() = default;
   ~DataAsset() override;
+
+  // Called once the bundle reader has filled every field of the asset.
+  virtual void OnEnable() {}
+  // Called once when the asset is destroyed, while its fields are still there.
+  virtual void OnDestroy() {}
+
+  // The reader's call of OnEnable, guarded: an exception is logged and reading goes on.
+  void NotifyLoaded();
+
+ protected:
+  void OnTeardown() override;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // goes on).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Object.h"
 
@@ -19,6 +20,8 @@ class Component : public Object {
   Transform* transform() const;
   template <class T>
   T* GetComponent() const;  // defined in GameObject.h
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;  // GameObject.h
 
  protected:
   Component() = default;

@@ -61,6 +61,10 @@ class GameObject final : public Object {
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
+  // Every T on this object and its descendants, depth first (an object before its children,
+  // children in order); objects inactive in the hierarchy are skipped unless asked for.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -102,6 +106,31 @@ namespace engine {
 template <class T>
 T* Component::GetComponent() const {
   return gameObject_ ? gameObject_->template GetComponent<T>() : nullptr;
+}
+
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return gameObject_ ? gameObject_->template GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  // An explicit stack: hierarchies from content may be deep.
+  std::vector<const Transform*> stack{transform_};
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    const GameObject* go = t->gameObject();
+    if (!go || (!includeInactive && !go->activeInHierarchy())) continue;
+    for (auto& c : go->components_) {
+      if (c->IsAlive())
+        if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+    }
+    const auto& kids = t->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  return out;
 }
 
 template <class T>

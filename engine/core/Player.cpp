@@ -11,6 +11,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/graphics/RenderingStep.h"
 
 namespace engine {
 namespace {
@@ -107,6 +108,7 @@ void Player::Frame() {
   }
   auto hooks = s.renderHooks;
   for (auto& [id, hook] : hooks) Guard(hook);
+  RenderingStep::Run();
 
   Object::ProcessPendingDestroys();
   SceneManager::ProcessPendingLoad();
@@ -202,6 +204,7 @@ void Player::Reset() {
   }
   dropped.clear();
   s.renderHooks.clear();
+  RenderingStep::ResetForTests();
   SceneManager::Reset();
   Time::Reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The player loop. One Frame() call runs one frame:
-//   time, pending starts, updates (with routines), async completions, late updates, rendering,
-//   then the frame's destructions and a requested scene load.
+//   time, pending starts, updates (with routines), async completions, late updates, rendering
+//   (the render hooks, then the cameras through RenderingStep), then the frame's destructions
+//   and a requested scene load.
 // Async completions posted during a frame run in a later frame, never inside the call that
 // posted them; Post() may be called from any thread.
 #include <functional>

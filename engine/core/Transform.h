@@ -32,6 +32,10 @@ class Transform final : public Component {
   void setLocalPosition(const Vector3& p) { localPosition_ = p; }
   const Quaternion& localRotation() const { return localRotation_; }
   void setLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    localPosition_ = p;
+    localRotation_ = q;
+  }
   const Vector3& localScale() const { return localScale_; }
   void setLocalScale(const Vector3& s) { localScale_ = s; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 
@@ -20,6 +22,8 @@ struct Store {
   std::map<std::string, TypePtr, std::less<>> types;
   // Replaced descriptions stay alive so pointers handed out earlier never dangle.
   std::vector<TypePtr> retired;
+  // C++ class -> registered names, in order of registration.
+  std::unordered_map<std::type_index, std::vector<std::string>> byCpp;
 };
 
 Store& GetStore() {
@@ -98,8 +102,26 @@ void TypeRegistry::Register(TypeInfo info) {
   auto [it, inserted] = s.types.try_emplace(ptr->name, ptr);
   if (!inserted) {
     s.retired.push_back(std::move(it->second));
-    it->second = std::move(ptr);
+    it->second = ptr;
   }
+  if (ptr->cppType) {
+    auto& names = s.byCpp[std::type_index(*ptr->cppType)];
+    if (std::find(names.begin(), names.end(), ptr->name) == names.end()) names.push_back(ptr->name);
+  }
+}
+
+const TypeInfo* TypeRegistry::FindByCppType(std::type_index type) {
+  Store& s = GetStore();
+  std::shared_lock lock(s.mutex);
+  auto it = s.byCpp.find(type);
+  if (it == s.byCpp.end()) return nullptr;
+  for (const std::string& name : it->second) {
+    auto t = s.types.find(name);
+    // A name since replaced by the description of another class no longer stands for this one.
+    if (t != s.types.end() && t->second->cppType && std::type_index(*t->second->cppType) == type)
+      return t->second.get();
+  }
+  return nullptr;
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) { return FindShared(name).get(); }
@@ -190,10 +212,12 @@ void TypeRegistry::Reset() {
   Store& s = GetStore();
   std::map<std::string, TypePtr, std::less<>> types;
   std::vector<TypePtr> retired;
+  std::unordered_map<std::type_index, std::vector<std::string>> byCpp;
   {
     std::unique_lock lock(s.mutex);
     types.swap(s.types);
     retired.swap(s.retired);
+    byCpp.swap(s.byCpp);
   }
   // The descriptions (and whatever their accessors captured) are destroyed outside the lock.
 }

@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,9 @@ struct TypeInfo {
   std::function<void(void*)> destroy;  // destroys what create made
   // From an object of this type to its base sub-object; empty when both share the address.
   std::function<void*(void*)> toBase;
+  // The C++ class described, when registered through TypeBuilder (the script bindings find a
+  // class's fields by it).
+  const std::type_info* cppType = nullptr;
 
   const FieldInfo* FindOwnField(std::string_view field) const;
 };
@@ -68,6 +73,9 @@ class TypeRegistry {
   // is refused with a log error.
   static void Register(TypeInfo info);
   static const TypeInfo* Find(std::string_view name);
+  // The description of a C++ class: the first name registered for it that is still registered
+  // for it; nullptr when there is none.
+  static const TypeInfo* FindByCppType(std::type_index type);
   // Every registered type name, sorted.
   static std::vector<std::string> Names();
   // The fields of the type and all its registered bases, base fields first; empty for an
@@ -226,6 +234,7 @@ class TypeBuilder {
   explicit TypeBuilder(std::string name, std::string base = {}) {
     info_.name = std::move(name);
     info_.base = std::move(base);
+    info_.cppType = &typeid(T);
     if constexpr (!std::is_void_v<B>) {
       static_assert(std::is_base_of_v<B, T>, "B must be a base class of T");
       info_.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };

@@ -27,6 +27,10 @@ class Camera final : public Behaviour {
   void setOrthographicSize(float size) { orthographicSize_ = size; }
   float depth() const { return depth_; }
   void setDepth(float depth) { depth_ = depth; }
+  // Layer bits this camera draws (every layer by default).
+  int cullingMask() const { return cullingMask_; }
+  void setCullingMask(int mask) { cullingMask_ = mask; }
+  bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ & (1 << layer)) != 0; }
 
   // The camera draws into the whole screen.
   int pixelWidth() const;
@@ -58,6 +62,7 @@ class Camera final : public Behaviour {
   bool orthographic_ = false;
   float orthographicSize_ = 5.0f;
   float depth_ = 0.0f;
+  int cullingMask_ = -1;
 };
 
 }  // namespace engine

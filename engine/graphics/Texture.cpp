@@ -1,5 +1,11 @@
 #include "engine/graphics/Texture.h"
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
 namespace engine {
 
 int BytesPerPixel(TextureFormat format) {
@@ -31,46 +37,34 @@ int BytesPerPixel(TextureFormat format) {
   }
 }
 
-Texture::~Texture() = default;
+namespace {
 
-std::size_t Texture2D::DataSize(int width, int height, TextureFormat format) {
+// Native images by handle. The map holds no image alive: a texture owns its images.
+struct ImageRegistry {
+  std::mutex mutex;
+  std::unordered_map<std::intptr_t, std::weak_ptr<TextureImage>> images;
+  std::intptr_t next = 0x1000;
+};
+
+ImageRegistry& Images() {
+  static ImageRegistry r;
+  return r;
+}
+
+std::size_t LevelBytes(int width, int height, TextureFormat format) {
   if (width <= 0 || height <= 0) return 0;
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
          static_cast<std::size_t>(BytesPerPixel(format));
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
-    : format_(format), mipChain_(mipChain) {
-  width_ = width > 0 ? width : 0;
-  height_ = height > 0 ? height : 0;
-  pixels_.assign(DataSize(width_, height_, format_), 0);
-}
-
-bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
-  const std::size_t want = DataSize(width_, height_, format_);
-  if (BytesPerPixel(format_) != 0 && data.size() != want) return false;
-  pixels_.assign(data.begin(), data.end());
-  return true;
-}
-
-bool Texture2D::Reinitialize(int width, int height, TextureFormat format, std::vector<uint8_t> pixels) {
-  if (width < 0 || height < 0) return false;
-  if (BytesPerPixel(format) != 0 && pixels.size() != DataSize(width, height, format)) return false;
-  width_ = width;
-  height_ = height;
-  format_ = format;
-  pixels_ = std::move(pixels);
-  return true;
-}
-
-Color32Bytes Texture2D::GetPixel32(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-  const int bpp = BytesPerPixel(format_);
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+Color32Bytes ReadPixel(const std::vector<uint8_t>& data, int width, int height, TextureFormat format, int x, int y) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const int bpp = BytesPerPixel(format);
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
                          static_cast<std::size_t>(bpp);
-  if (bpp == 0 || at + static_cast<std::size_t>(bpp) > pixels_.size()) return {};
-  const uint8_t* p = pixels_.data() + at;
-  switch (format_) {
+  if (bpp == 0 || at + static_cast<std::size_t>(bpp) > data.size()) return {};
+  const uint8_t* p = data.data() + at;
+  switch (format) {
     case TextureFormat::RGBA32: return {p[0], p[1], p[2], p[3]};
     case TextureFormat::ARGB32: return {p[1], p[2], p[3], p[0]};
     case TextureFormat::BGRA32: return {p[2], p[1], p[0], p[3]};
@@ -81,14 +75,15 @@ Color32Bytes Texture2D::GetPixel32(int x, int y) const {
   }
 }
 
-void Texture2D::SetPixel32(int x, int y, Color32Bytes c) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  const int bpp = BytesPerPixel(format_);
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+void WritePixel(std::vector<uint8_t>& data, int width, int height, TextureFormat format, int x, int y,
+                Color32Bytes c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const int bpp = BytesPerPixel(format);
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
                          static_cast<std::size_t>(bpp);
-  if (bpp == 0 || at + static_cast<std::size_t>(bpp) > pixels_.size()) return;
-  uint8_t* p = pixels_.data() + at;
-  switch (format_) {
+  if (bpp == 0 || at + static_cast<std::size_t>(bpp) > data.size()) return;
+  uint8_t* p = data.data() + at;
+  switch (format) {
     case TextureFormat::RGBA32: p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a; break;
     case TextureFormat::ARGB32: p[0] = c.a; p[1] = c.r; p[2] = c.g; p[3] = c.b; break;
     case TextureFormat::BGRA32: p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a; break;
@@ -99,20 +94,139 @@ void Texture2D::SetPixel32(int x, int y, Color32Bytes c) {
   }
 }
 
+}  // namespace
+
+int FullMipCount(int width, int height) {
+  int size = std::max(width, height);
+  int n = 1;
+  while (size > 1) {
+    size >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+std::shared_ptr<TextureImage> TextureImage::Make(int width, int height, int slices, int mipCount,
+                                                 TextureFormat format) {
+  auto image = std::make_shared<TextureImage>();
+  image->width = std::max(width, 0);
+  image->height = std::max(height, 0);
+  image->slices = std::max(slices, 1);
+  const int full = FullMipCount(image->width, image->height);
+  image->mipCount = mipCount < 0 ? full : std::clamp(mipCount, 1, full);
+  image->format = format;
+  image->levels.resize(static_cast<size_t>(image->slices * image->mipCount));
+  for (int s = 0; s < image->slices; ++s)
+    for (int m = 0; m < image->mipCount; ++m)
+      image->Level(s, m).assign(LevelBytes(image->LevelWidth(m), image->LevelHeight(m), format), 0);
+  ImageRegistry& r = Images();
+  std::lock_guard lock(r.mutex);
+  // Freed images leave their entries behind; sweep them now and then.
+  if (r.images.size() > 1024 && r.images.size() % 1024 == 0) {
+    std::erase_if(r.images, [](const auto& e) { return e.second.expired(); });
+  }
+  image->handle = r.next++;
+  r.images.emplace(image->handle, image);
+  return image;
+}
+
+std::shared_ptr<TextureImage> TextureImage::FromHandle(std::intptr_t handle) {
+  if (handle == 0) return nullptr;
+  ImageRegistry& r = Images();
+  std::lock_guard lock(r.mutex);
+  auto it = r.images.find(handle);
+  if (it == r.images.end()) return nullptr;
+  auto image = it->second.lock();
+  if (!image) r.images.erase(it);
+  return image;
+}
+
+Texture::~Texture() = default;
+
+void Texture::MakeImage(int width, int height, int slices, int mipCount, TextureFormat format) {
+  own_ = TextureImage::Make(width, height, slices, mipCount, format);
+  image_ = own_;
+}
+
+bool Texture::UpdateExternalTexture(std::intptr_t handle) {
+  std::shared_ptr<TextureImage> image = TextureImage::FromHandle(handle);
+  if (!image) {
+    Log::Error("UpdateExternalTexture: " + name() + ": no native texture " + std::to_string(handle));
+    return false;
+  }
+  image_ = std::move(image);
+  return true;
+}
+
+std::size_t Texture2D::DataSize(int width, int height, TextureFormat format) { return LevelBytes(width, height, format); }
+
+Texture2D::Texture2D() { MakeImage(0, 0, 1, 1, format_); }
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
+    : format_(format), mipChain_(mipChain), linear_(linear) {
+  width_ = width > 0 ? width : 0;
+  height_ = height > 0 ? height : 0;
+  MakeImage(width_, height_, 1, mipChain ? FullMipCount(width_, height_) : 1, format_);
+}
+
+bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
+  const std::size_t want = DataSize(width_, height_, format_);
+  if (BytesPerPixel(format_) != 0 && data.size() != want) return false;
+  image_->Level(0, 0).assign(data.begin(), data.end());
+  return true;
+}
+
+bool Texture2D::Reinitialize(int width, int height, TextureFormat format, std::vector<uint8_t> pixels) {
+  if (width < 0 || height < 0) return false;
+  if (BytesPerPixel(format) != 0 && pixels.size() != DataSize(width, height, format)) return false;
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  mipChain_ = false;
+  MakeImage(width, height, 1, 1, format);
+  image_->Level(0, 0) = std::move(pixels);
+  return true;
+}
+
+Color32Bytes Texture2D::GetPixel32(int x, int y) const {
+  return ReadPixel(image_->Level(0, 0), image_->width, image_->height, image_->format, x, y);
+}
+
+void Texture2D::SetPixel32(int x, int y, Color32Bytes c) {
+  WritePixel(image_->Level(0, 0), image_->width, image_->height, image_->format, x, y, c);
+}
+
 std::vector<Color32Bytes> Texture2D::GetPixels32() const {
   std::vector<Color32Bytes> out;
-  out.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) out.push_back(GetPixel32(x, y));
+  out.reserve(static_cast<std::size_t>(image_->width) * static_cast<std::size_t>(image_->height));
+  for (int y = 0; y < image_->height; ++y)
+    for (int x = 0; x < image_->width; ++x) out.push_back(GetPixel32(x, y));
   return out;
 }
 
 bool Texture2D::SetPixels32(const std::vector<Color32Bytes>& pixels) {
-  if (pixels.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) return false;
+  if (pixels.size() != static_cast<std::size_t>(image_->width) * static_cast<std::size_t>(image_->height)) return false;
   std::size_t i = 0;
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) SetPixel32(x, y, pixels[i++]);
+  for (int y = 0; y < image_->height; ++y)
+    for (int x = 0; x < image_->width; ++x) SetPixel32(x, y, pixels[i++]);
   return true;
+}
+
+Texture2DArray::Texture2DArray(int width, int height, int depth, TextureFormat format, int mipCount, bool linear)
+    : depth_(std::max(depth, 0)), format_(format), linear_(linear) {
+  width_ = width > 0 ? width : 0;
+  height_ = height > 0 ? height : 0;
+  MakeImage(width_, height_, std::max(depth_, 1), mipCount, format);
+}
+
+std::span<const uint8_t> Texture2DArray::GetSliceData(int slice, int mip) const {
+  if (slice < 0 || slice >= std::min(depth_, image_->slices) || mip < 0 || mip >= image_->mipCount) return {};
+  return image_->Level(slice, mip);
+}
+
+Color32Bytes Texture2DArray::GetPixel32(int slice, int x, int y) const {
+  if (slice < 0 || slice >= std::min(depth_, image_->slices)) return {};
+  return ReadPixel(image_->Level(slice, 0), image_->width, image_->height, image_->format, x, y);
 }
 
 }  // namespace engine

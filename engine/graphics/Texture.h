@@ -1,8 +1,17 @@
 #pragma once
 // Textures with their pixels in CPU memory. Formats keep the engine's numbers; the ones with a
 // fixed pixel size can be read and written pixel by pixel, the others only as raw data.
+//
+// A texture's pixels live in a native image (TextureImage) that stands for the device-side
+// texture: GetNativeTexturePtr() names it by a handle, and UpdateExternalTexture(handle) points
+// the texture at another image, so everything that uses the texture reads the other pixels
+// while the texture object stays the same.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -37,10 +46,60 @@ enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 }
 // Bytes per pixel, 0 for block-compressed formats.
 int BytesPerPixel(TextureFormat format);
 
+// The image a texture has on the device: what the render thread last uploaded into it. Shared
+// with the render thread, which may write it while the texture object is being destroyed.
+class UploadedImage {
+ public:
+  void Write(std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    bytes_.assign(bytes.begin(), bytes.end());
+    ++uploads_;
+  }
+  std::vector<uint8_t> bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  uint64_t uploads() const {
+    std::lock_guard lock(mutex_);
+    return uploads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<uint8_t> bytes_;
+  uint64_t uploads_ = 0;
+};
+
 struct Color32Bytes {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Color32Bytes&) const = default;
 };
+
+// A native image: every slice's mip levels, level 0 first. Sizes halve per level (at least 1).
+struct TextureImage {
+  int width = 0;
+  int height = 0;
+  int slices = 1;
+  int mipCount = 1;
+  TextureFormat format = TextureFormat::RGBA32;
+  std::vector<std::vector<uint8_t>> levels;  // slice * mipCount + mip
+  std::intptr_t handle = 0;                  // never 0 once made by Make
+
+  // A zero-filled image, registered under a fresh handle (a negative mip count: the full chain).
+  static std::shared_ptr<TextureImage> Make(int width, int height, int slices, int mipCount, TextureFormat format);
+  // The live image a handle names; null for 0, an unknown handle or a freed image.
+  static std::shared_ptr<TextureImage> FromHandle(std::intptr_t handle);
+  // Width and height of a mip level.
+  int LevelWidth(int mip) const { return width >> mip > 0 ? width >> mip : 1; }
+  int LevelHeight(int mip) const { return height >> mip > 0 ? height >> mip : 1; }
+  std::vector<uint8_t>& Level(int slice, int mip) { return levels[static_cast<size_t>(slice * mipCount + mip)]; }
+  const std::vector<uint8_t>& Level(int slice, int mip) const {
+    return levels[static_cast<size_t>(slice * mipCount + mip)];
+  }
+};
+
+// Mip levels of a full chain down to 1 × 1.
+int FullMipCount(int width, int height);
 
 class Texture : public Object {
  public:
@@ -51,32 +110,64 @@ class Texture : public Object {
   void setFilterMode(FilterMode m) { filter_ = m; }
   TextureWrapMode wrapMode() const { return wrap_; }
   void setWrapMode(TextureWrapMode m) { wrap_ = m; }
+  int mipmapCount() const { return image_ ? image_->mipCount : 1; }
+  TextureFormat imageFormat() const { return image_ ? image_->format : TextureFormat::RGBA32; }
+
+  // The handle of the native image the texture shows now.
+  std::intptr_t GetNativeTexturePtr() const { return image_ ? image_->handle : 0; }
+  // Shows the native image of `handle` from now on (the texture's own image when handle is its
+  // own). An unknown or freed handle is refused with an engine error and changes nothing.
+  bool UpdateExternalTexture(std::intptr_t handle);
+
+  // The image the texture shows (the device copy operations work on it).
+  const std::shared_ptr<TextureImage>& image() const { return image_; }
 
  protected:
   Texture() = default;
+  // Makes a fresh own image and shows it.
+  void MakeImage(int width, int height, int slices, int mipCount, TextureFormat format);
+
   int width_ = 0;
   int height_ = 0;
   FilterMode filter_ = FilterMode::Bilinear;
   TextureWrapMode wrap_ = TextureWrapMode::Repeat;
+  // The texture's own image stays alive while another is shown, so a swap can be undone.
+  std::shared_ptr<TextureImage> own_;
+  std::shared_ptr<TextureImage> image_;
 };
 
 class Texture2D final : public Texture {
  public:
-  Texture2D() = default;
-  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
+  Texture2D();
+  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false,
+            bool linear = false);
 
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }
+  bool linear() const { return linear_; }
   bool isReadable() const { return readable_; }
   void setReadable(bool readable) { readable_ = readable; }
 
-  const std::vector<uint8_t>& GetRawTextureData() const { return pixels_; }
+  // Level 0 of the image the texture shows.
+  const std::vector<uint8_t>& GetRawTextureData() const { return image_->Level(0, 0); }
+  // Level 0 of the image shown as writable elements of T (for RGBAFloat: four floats per texel);
+  // empty when the data is not a whole number of T. The view lasts until the pixels are replaced.
+  template <class T>
+  std::span<T> GetPixelData() {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+    std::vector<uint8_t>& pixels = image_->Level(0, 0);
+    if (pixels.size() % sizeof(T) != 0) return {};
+    return {reinterpret_cast<T*>(pixels.data()), pixels.size() / sizeof(T)};
+  }
+  // What the render thread uploaded last (native texture updates write it).
+  const std::shared_ptr<UploadedImage>& uploadedImage() const { return uploaded_; }
   // False (and nothing changes) when the data is not the size the texture needs.
   bool LoadRawTextureData(std::span<const uint8_t> data);
   // Replaces size, format and pixels at once (the bundle reader and image decoders use it).
   bool Reinitialize(int width, int height, TextureFormat format, std::vector<uint8_t> pixels);
 
   // Pixel access for RGBA32, ARGB32, BGRA32, RGB24, Alpha8 and R8; other formats answer zero.
+  // Reads and writes go to level 0 of the image shown, in that image's size and format.
   Color32Bytes GetPixel32(int x, int y) const;
   void SetPixel32(int x, int y, Color32Bytes c);
   std::vector<Color32Bytes> GetPixels32() const;
@@ -91,9 +182,28 @@ class Texture2D final : public Texture {
  private:
   TextureFormat format_ = TextureFormat::RGBA32;
   bool mipChain_ = false;
+  bool linear_ = false;
   bool readable_ = true;
-  std::vector<uint8_t> pixels_;
   int applyCount_ = 0;
+  std::shared_ptr<UploadedImage> uploaded_ = std::make_shared<UploadedImage>();
+};
+
+// A 2D texture array: `depth` slices of one size, format and mip count.
+class Texture2DArray final : public Texture {
+ public:
+  Texture2DArray(int width, int height, int depth, TextureFormat format, int mipCount, bool linear);
+
+  int depth() const { return depth_; }
+  TextureFormat format() const { return format_; }
+  bool linear() const { return linear_; }
+  // Level `mip` of one slice (empty for a slice or level out of range).
+  std::span<const uint8_t> GetSliceData(int slice, int mip = 0) const;
+  Color32Bytes GetPixel32(int slice, int x, int y) const;
+
+ private:
+  int depth_ = 0;
+  TextureFormat format_ = TextureFormat::RGBA32;
+  bool linear_ = false;
 };
 
 // A font as a named asset: its family names and, when the bundle carries it, the font file.

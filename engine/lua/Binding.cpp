@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/lua/LuaState.h"
+#include "engine/lua/RegistryFields.h"
 
 namespace engine::lua {
 namespace detail {
@@ -104,6 +105,11 @@ int InstanceIndex(lua_State* L) {
       return p->get->Dispatch(l);
     }
     if (PushMethod(l, cls, 2)) return 1;
+    RegistryField field;
+    if (FindRegistryField(cls, key, &field)) {
+      lua_settop(l, 1);
+      return PushRegistryField(l, field);
+    }
     lua_pushnil(l);
     return 1;
   });
@@ -114,7 +120,15 @@ int InstanceNewIndex(lua_State* L) {
   return Guard(L, [cls](lua_State* l) -> int {
     std::string key = lua_type(l, 2) == LUA_TSTRING ? lua_tostring(l, 2) : TypeNameAt(l, 2);
     const Property* p = lua_type(l, 2) == LUA_TSTRING ? FindProperty(cls, key, false) : nullptr;
-    if (!p) throw LuaError(cls->name + " has no member '" + key + "' to set");
+    if (!p) {
+      RegistryField field;
+      if (lua_type(l, 2) == LUA_TSTRING && FindRegistryField(cls, key, &field)) {
+        lua_settop(l, 3);
+        SetRegistryField(l, field, key);
+        return 0;
+      }
+      throw LuaError(cls->name + " has no member '" + key + "' to set");
+    }
     if (!p->set) throw LuaError("'" + key + "' of " + cls->name + " is read-only");
     lua_remove(l, 2);
     lua_settop(l, 2);

@@ -12,6 +12,10 @@
 // object is needed, or a value of another class raises a Lua error naming the argument.
 //
 // Several functions bound under one name are overloads, chosen by the number of arguments.
+//
+// A class registered in the type registry (engine/core/TypeRegistry.h) needs no properties for
+// its fields: scripts read and write them from its registry description (RegistryFields.h).
+// Bind only what the registry does not hold: methods, statics, constructors, script-only names.
 #include <array>
 #include <climits>
 #include <functional>

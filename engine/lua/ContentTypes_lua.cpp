@@ -7,6 +7,7 @@
 #include "engine/content/AssetBundle.h"
 #include "engine/content/TextAsset.h"
 #include "engine/graphics/Texture.h"
+#include "engine/graphics/TextureTypes.h"
 #include "engine/lua/EngineTypes.h"
 #include "engine/ui/Loader.h"
 
@@ -22,8 +23,10 @@ void OpenContentTypes(LuaState& state) {
       .Method("Contains", [](AssetBundle& b, std::string_view name) { return b.Contains(name); })
       .Method("LoadAsset", [](AssetBundle& b, std::string_view name) { return b.LoadAsset(name); })
       .Method("Unload", &AssetBundle::Unload);
-  state.Class<Texture, Object>("engine.Texture").ReadOnly("width", &Texture::width).ReadOnly("height", &Texture::height);
-  state.Class<Texture2D, Texture>("engine.Texture2D").ReadOnly("isReadable", &Texture2D::isReadable);
+  // Their fields come from the registry.
+  RegisterTextureTypes();
+  state.Class<Texture, Object>("engine.Texture");
+  state.Class<Texture2D, Texture>("engine.Texture2D");
   state.Class<TextAsset, Object>("engine.TextAsset")
       .ReadOnly("text", &TextAsset::text)
       .ReadOnly("bytes", [](TextAsset& t) { return std::string(t.bytes().begin(), t.bytes().end()); });

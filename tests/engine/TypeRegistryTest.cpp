@@ -255,6 +255,20 @@ TEST_F(TypeRegistryTest, ReRegisteringReplacesAndOldPointersStayValid) {
   EXPECT_EQ(TypeRegistry::Names(), (std::vector<std::string>{"Cube", "Shape"}));
 }
 
+TEST_F(TypeRegistryTest, AClassFindsTheFirstNameThatStillDescribesIt) {
+  TypeBuilder<Cube>("SmallCube", "Cube");
+  ASSERT_NE(TypeRegistry::FindByCppType(typeid(Cube)), nullptr);
+  EXPECT_EQ(TypeRegistry::FindByCppType(typeid(Cube))->name, "Cube");
+  // "Cube" now describes another class: the class falls back to its other name.
+  TypeBuilder<Tagged>("Cube").Field("tag", &Tagged::tag);
+  ASSERT_NE(TypeRegistry::FindByCppType(typeid(Cube)), nullptr);
+  EXPECT_EQ(TypeRegistry::FindByCppType(typeid(Cube))->name, "SmallCube");
+  EXPECT_EQ(TypeRegistry::FindByCppType(typeid(Tagged))->name, "Cube");
+  EXPECT_EQ(TypeRegistry::FindByCppType(typeid(Mixed)), nullptr);
+  TypeRegistry::Reset();
+  EXPECT_EQ(TypeRegistry::FindByCppType(typeid(Cube)), nullptr);
+}
+
 TEST_F(TypeRegistryTest, FactoryCreatesAndDestroys) {
   const engine::TypeInfo* cube = TypeRegistry::Find("Cube");
   ASSERT_TRUE(cube->create);

@@ -1,6 +1,7 @@
 #include "tools/content/BundleWriter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>  // getpid
@@ -78,6 +79,23 @@ std::size_t BundleWriter::AddAudioClip(std::string assetName, std::span<const ui
   const std::size_t index = AddObject("AudioClip", assetName, std::move(fields));
   AddAsset(std::move(assetName), index);
   return index;
+}
+
+std::size_t BundleWriter::AddMesh(std::string assetName, std::span<const float> xyz, int subMeshCount) {
+  std::vector<uint8_t> bytes(xyz.size_bytes());
+  if (!bytes.empty()) std::memcpy(bytes.data(), xyz.data(), bytes.size());
+  Json f = {{"vertices", AddBlob(bytes)}, {"subMeshCount", subMeshCount}};
+  const std::size_t i = AddObject("Mesh", assetName, std::move(f));
+  AddAsset(std::move(assetName), i);
+  return i;
+}
+
+std::size_t BundleWriter::AddMaterial(std::string assetName, Json shader, Json fields) {
+  if (!fields.is_object()) fields = Json::object();
+  fields["shader"] = std::move(shader);
+  const std::size_t i = AddObject("Material", assetName, std::move(fields));
+  AddAsset(std::move(assetName), i);
+  return i;
 }
 
 std::size_t BundleWriter::AddFont(std::string assetName, std::vector<std::string> fontNames,

@@ -48,6 +48,11 @@ class BundleWriter {
   // A sound clip from a WAV file.
   std::size_t AddAudioClip(std::string assetName, std::span<const uint8_t> wav);
   std::size_t AddFont(std::string assetName, std::vector<std::string> fontNames, std::span<const uint8_t> data = {});
+  // A mesh from x y z triples (its bounds follow from them).
+  std::size_t AddMesh(std::string assetName, std::span<const float> xyz, int subMeshCount = 1);
+  // A material of the shader record `shader` (a Ref or ExternalRef); `fields` adds any other
+  // field of the material record ("floats", "colors", "textures", "renderQueue", ...).
+  std::size_t AddMaterial(std::string assetName, Json shader, Json fields = Json::object());
 
   // Templates: a game object record (not yet an asset), children and components.
   std::size_t AddGameObject(std::string name, bool active = true, int layer = 0, std::string tag = {});

@@ -1,0 +1,42 @@
+#pragma once
+// The graphics device's immediate operations.
+//
+// Drawing: DrawMesh queues a draw for this frame's rendering: it reaches the given camera, or
+// without one each enabled camera whose culling mask holds the layer. The property block's
+// values are copied at the call. ExecuteCommandBuffer runs a buffer now: its draws are recorded
+// for the camera being rendered (none outside the rendering of a camera).
+//
+// Texture copies happen on the device, without reading pixels back. A refused copy writes an
+// engine error and changes nothing; the result says whether it was made.
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/Texture.h"
+#include "engine/math/Matrix4x4.h"
+
+namespace engine {
+
+class Camera;
+class Material;
+class Mesh;
+
+class Graphics {
+ public:
+  static void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera = nullptr,
+                       int subMesh = 0, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
+                       bool receiveShadows = true);
+  static void ExecuteCommandBuffer(const CommandBuffer& buffer);
+
+  // Whole texture: every element and mip; sizes, formats and mip counts must match.
+  static bool CopyTexture(const Texture& src, Texture& dst);
+  // One element (slice) with all its mips into one element of dst; size, format and mip count
+  // must match.
+  static bool CopyTexture(const Texture& src, int srcElement, Texture& dst, int dstElement);
+  // One mip of one element; that level's size and the formats must match.
+  static bool CopyTexture(const Texture& src, int srcElement, int srcMip, Texture& dst, int dstElement, int dstMip);
+  // A region of pixels to a position of dst; formats must match and both regions must lie
+  // inside their textures. Block-compressed formats copy whole levels only.
+  static bool CopyTexture(const Texture& src, int srcElement, int srcMip, int srcX, int srcY, int srcWidth,
+                          int srcHeight, Texture& dst, int dstElement, int dstMip, int dstX, int dstY);
+};
+
+}  // namespace engine

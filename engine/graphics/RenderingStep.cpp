@@ -1,0 +1,222 @@
+#include "engine/graphics/RenderingStep.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderThread.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/graphics/Texture.h"
+#include "engine/graphics/Shader.h"
+#include "engine/math/GeometryUtility.h"
+
+namespace engine {
+namespace {
+
+struct StepState {
+  std::vector<QueuedDraw> queued;
+  RenderingStep::Pipeline pipeline;
+  Handle<Camera> current;
+  uint64_t renderFence = 0;  // the render work submitted up to the end of the last frame
+};
+
+// Runs a native texture update on the render thread.
+void SubmitTextureUpdate(const RenderCommand& c) {
+  auto* tex = dynamic_cast<Texture2D*>(c.texture.get());
+  if (!c.callback || !tex) {
+    Log::Error("a native texture update needs a callback and a 2D texture");
+    return;
+  }
+  TextureUpdateParams params;
+  params.textureID = static_cast<uintptr_t>(static_cast<uint32_t>(tex->GetInstanceID()));
+  params.userData = c.userData;
+  params.format = static_cast<int32_t>(tex->format());
+  params.width = static_cast<uint32_t>(tex->width());
+  params.height = static_cast<uint32_t>(tex->height());
+  params.bpp = static_cast<uint32_t>(BytesPerPixel(tex->format()));
+  RenderThread::Submit([params, callback = c.callback, image = tex->uploadedImage()]() mutable {
+    callback(kTextureUpdateBeginV2, &params);
+    RenderThread::RunEventHook(kTextureUpdateBeginV2, params.userData);
+    if (params.texData) {
+      const std::size_t n = static_cast<std::size_t>(params.width) * params.height * params.bpp;
+      image->Write({static_cast<const uint8_t*>(params.texData), n});
+    }
+    callback(kTextureUpdateEndV2, &params);
+    RenderThread::RunEventHook(kTextureUpdateEndV2, params.userData);
+  });
+}
+
+StepState& S() {
+  static StepState s;
+  return s;
+}
+
+}  // namespace
+
+void RenderingStep::Run() {
+  auto& s = S();
+  RenderThread::WaitFor(s.renderFence);
+  for (Renderer* r : Renderer::All()) r->setIsVisible(false);
+  const std::vector<Camera*> cameras = CamerasInDepthOrder();
+  if (s.pipeline) {
+    RenderingStep::Pipeline pipeline = s.pipeline;  // a pipeline may replace itself while it runs
+    try {
+      pipeline(cameras);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  } else {
+    for (Camera* c : cameras) RenderCamera(c);
+  }
+  s.current = {};
+  s.queued.clear();
+  s.renderFence = RenderThread::submitted();
+  FrameRecord::Complete();
+}
+
+std::vector<Camera*> RenderingStep::CamerasInDepthOrder() {
+  std::vector<Camera*> cameras = Camera::allCameras();
+  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+  return cameras;
+}
+
+void RenderingStep::RenderCamera(Camera* camera) {
+  if (!camera) return;
+  SetCurrentCamera(camera);
+  const std::vector<Renderer*> visible = Cull(camera);
+  DrawQueued(camera);
+  DrawRenderers(camera, visible);
+  SetCurrentCamera(nullptr);
+}
+
+std::vector<Renderer*> RenderingStep::Cull(Camera* camera) {
+  std::vector<Renderer*> out;
+  if (!camera) return out;
+  const auto planes = GeometryUtility::CalculateFrustumPlanes(camera->projectionMatrix() * camera->worldToCameraMatrix());
+  for (Renderer* r : Renderer::All()) {
+    if (!r->IsActiveForRendering() || !camera->SeesLayer(r->gameObject()->layer())) continue;
+    if (!GeometryUtility::TestPlanesAABB(planes, r->bounds())) continue;
+    r->setIsVisible(true);
+    out.push_back(r);
+  }
+  return out;
+}
+
+void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
+  if (!camera) return;
+  for (const QueuedDraw& d : S().queued) {
+    if (Camera* only = d.camera.get()) {
+      if (only != camera) continue;
+    } else if (d.camera.IsGone() || !camera->SeesLayer(d.layer)) {
+      continue;
+    }
+    Record(camera, d.mesh.get(), d.subMesh, d.material.get(), -1, {d.matrix}, &d.properties, d.layer, d.castShadows,
+           d.receiveShadows, nullptr, context);
+  }
+}
+
+void RenderingStep::DrawRenderers(Camera* camera, const std::vector<Renderer*>& visible, const DrawContext& context) {
+  for (Renderer* r : visible) {
+    if (!r->IsAlive() || r->forceRenderingOff()) continue;
+    Mesh* mesh = r->RenderMesh();
+    if (!mesh) continue;
+    const Matrix4x4 m = r->transform()->localToWorldMatrix();
+    const auto materials = r->sharedMaterials();
+    const int lastSub = std::max(mesh->subMeshCount() - 1, 0);
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+      if (!materials[i]) continue;
+      Record(camera, mesh, std::min(static_cast<int>(i), lastSub), materials[i], -1, {m},
+             r->HasPropertyBlock() ? &r->propertyBlock() : nullptr, r->gameObject()->layer(),
+             r->shadowCastingMode() != ShadowCastingMode::Off, r->receiveShadows(), r, context);
+    }
+  }
+}
+
+void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* camera, const DrawContext& context) {
+  for (const RenderCommand& c : buffer.commands()) {
+    switch (c.kind) {
+      case CommandKind::DrawMesh:
+      case CommandKind::DrawMeshInstanced:
+        if (c.instanceCount <= 0) break;
+        Record(camera, c.mesh.get(), c.subMesh, c.material.get(), c.shaderPass, c.matrices, &c.properties, 0, true,
+               true, nullptr, context);
+        break;
+      case CommandKind::PluginTextureUpdate:
+        SubmitTextureUpdate(c);
+        break;
+    }
+  }
+}
+
+Camera* RenderingStep::currentCamera() { return S().current.get(); }
+void RenderingStep::SetCurrentCamera(Camera* camera) { S().current = Handle<Camera>(camera); }
+
+void RenderingStep::Record(Camera* camera, Mesh* mesh, int subMesh, Material* material, int shaderPass,
+                           std::vector<Matrix4x4> matrices, const MaterialPropertyBlock* block, int layer,
+                           bool castShadows, bool receiveShadows, Renderer* renderer, const DrawContext& context) {
+  // A mesh or material destroyed since the draw was queued draws nothing.
+  if (!mesh || !material || matrices.empty()) return;
+  DrawRecord d;
+  d.camera = Handle<Camera>(camera);
+  d.source = context.source;
+  d.passEvent = context.passEvent;
+  d.target = context.target;
+  d.mesh = Handle<Mesh>(mesh);
+  d.subMesh = subMesh;
+  d.material = Handle<Material>(material);
+  d.shaderPass = shaderPass;
+  d.instanceCount = static_cast<int>(matrices.size());
+  d.matrices = std::move(matrices);
+  d.properties = ShaderPropertyStore::Merge(material->properties(), block);
+  d.layer = layer;
+  d.castShadows = castShadows;
+  d.receiveShadows = receiveShadows;
+  d.renderer = Handle<Renderer>(renderer);
+  FrameRecord::AddDraw(std::move(d));
+}
+
+void RenderingStep::Enqueue(QueuedDraw draw) { S().queued.push_back(std::move(draw)); }
+
+void RenderingStep::SetPipeline(Pipeline pipeline) { S().pipeline = std::move(pipeline); }
+
+void RenderingStep::ResetForTests() {
+  auto& s = S();
+  s.queued.clear();
+  s.pipeline = nullptr;
+  s.current = {};
+  RenderThread::Shutdown();
+  s.renderFence = 0;
+  FrameRecord::ResetForTests();
+  Shader::ResetGlobalsForTests();
+}
+
+void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera,
+                        int subMesh, const MaterialPropertyBlock* properties, bool castShadows, bool receiveShadows) {
+  if (!mesh || !material) {
+    Log::Error(std::string("Graphics.DrawMesh: the ") + (mesh ? "material" : "mesh") + " is null");
+    return;
+  }
+  QueuedDraw d;
+  d.mesh = Handle<Mesh>(mesh);
+  d.matrix = matrix;
+  d.material = Handle<Material>(material);
+  d.layer = layer;
+  d.camera = Handle<Camera>(camera);
+  d.subMesh = subMesh;
+  if (properties) d.properties = *properties;
+  d.castShadows = castShadows;
+  d.receiveShadows = receiveShadows;
+  RenderingStep::Enqueue(std::move(d));
+}
+
+void Graphics::ExecuteCommandBuffer(const CommandBuffer& buffer) {
+  RenderingStep::ExecuteCommandBuffer(buffer, RenderingStep::currentCamera());
+}
+
+}  // namespace engine

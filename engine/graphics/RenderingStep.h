@@ -1,0 +1,81 @@
+#pragma once
+// The rendering phase of a frame. The player calls Run() after its render hooks: every
+// renderer's `isVisible` is cleared, then each enabled camera is rendered in depth order (stable
+// in enable order) through RenderCamera, and the frame record is completed. RenderCamera culls
+// (marks visible the enabled renderers on active objects in the camera's culling mask whose
+// bounds touch its view), records this frame's queued immediate draws for the camera, then draws
+// the visible renderers that are not forced off, one draw per material slot.
+//
+// A render pipeline takes over the per-camera loop with SetPipeline: it receives the cameras in
+// depth order and renders each through RenderCamera or its parts (Cull, DrawQueued,
+// DrawRenderers, ExecuteCommandBuffer), adding its own events between them; there is no second
+// loop. Main thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/graphics/FrameRecord.h"
+#include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/math/Matrix4x4.h"
+
+namespace engine {
+
+class Camera;
+class CommandBuffer;
+class Material;
+class Mesh;
+class Renderer;
+
+struct QueuedDraw {
+  Handle<Mesh> mesh;
+  Matrix4x4 matrix;
+  Handle<Material> material;
+  int layer = 0;
+  Handle<Camera> camera;  // null: every camera that sees the layer
+  int subMesh = 0;
+  MaterialPropertyBlock properties;
+  bool castShadows = true;
+  bool receiveShadows = true;
+};
+
+// How a draw is noted in the frame record.
+struct DrawContext {
+  DrawSource source = DrawSource::Immediate;
+  int passEvent = -1;
+  std::string target;
+};
+
+class RenderingStep {
+ public:
+  using Pipeline = std::function<void(const std::vector<Camera*>& camerasInDepthOrder)>;
+
+  static void Run();
+  static std::vector<Camera*> CamerasInDepthOrder();
+
+  static void RenderCamera(Camera* camera);
+  // Marks and returns the renderers the camera sees, in creation order.
+  static std::vector<Renderer*> Cull(Camera* camera);
+  static void DrawQueued(Camera* camera, const DrawContext& context = {});
+  static void DrawRenderers(Camera* camera, const std::vector<Renderer*>& visible, const DrawContext& context = {});
+  static void ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* camera, const DrawContext& context = {});
+
+  // The camera being rendered (null outside a camera's rendering).
+  static Camera* currentCamera();
+  // Sets the camera being rendered; the pipeline calls this around its own per-camera work.
+  static void SetCurrentCamera(Camera* camera);
+
+  // Records one draw: the material's values with `block` (if any) on top.
+  static void Record(Camera* camera, Mesh* mesh, int subMesh, Material* material, int shaderPass,
+                     std::vector<Matrix4x4> matrices, const MaterialPropertyBlock* block, int layer, bool castShadows,
+                     bool receiveShadows, Renderer* renderer, const DrawContext& context);
+
+  static void Enqueue(QueuedDraw draw);
+  static void SetPipeline(Pipeline pipeline);
+
+  // Tests (Player::Reset calls it): drops queued draws, the pipeline, frame records and global
+  // shader values.
+  static void ResetForTests();
+};
+
+}  // namespace engine
