@@ -4,6 +4,7 @@
 // bundle of each and the ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,35 @@ class Capture : public morvane::bench::ConsoleReporterPlainWhenRedirected {
   std::set<std::string> medians;
 };
 
+// The heap the manager holds for every loaded bundle beyond the bundle's file size, measured
+// with all bundles loaded at once (heap in use before and after, as the allocator counts it).
+void PrintMemoryPerBundle() {
+  Data& d = D();
+  std::size_t fileBytes = 0;
+  for (const auto& file : d.files) {
+    std::error_code ec;
+    fileBytes += static_cast<std::size_t>(std::filesystem::file_size(file, ec));
+  }
+  auto heap = [] {
+    const auto m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  const double before = heap();
+  int answered = 0;
+  for (const auto& top : d.tops)
+    ABManager::LoadMultiAsync(top, [&](engine::AssetBundle*, const std::string&) { ++answered; });
+  for (int f = 0; f < 100 && answered < static_cast<int>(d.tops.size()); ++f) engine::Player::Frame();
+  const double held = heap() - before;
+  const bool all = ABManager::allAB.size() == kBundles;
+  for (const auto& top : d.tops) ABManager::Unload(top, true);
+  engine::Player::Frame();
+  if (!all) return;
+  const double file = static_cast<double>(fileBytes) / kBundles;
+  std::printf(
+      "memory per loaded bundle: %.0f bytes of heap for a %.0f-byte file, %.0f bytes beyond its size\n",
+      held / kBundles, file, held / kBundles - file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +199,7 @@ int main(int argc, char** argv) {
     std::printf("bundle manager %.1f us per bundle (load and release, chains of 3) beside plain read() %.1f us: ratio %.2f\n",
                 manager * 1e6, plain * 1e6, manager / plain);
   if (manager > 0 && plain > 0) morvane::bench::PrintRatio("bundle manager load+release / plain read()", manager / plain);
+  PrintMemoryPerBundle();
   ABManager::Reset();
   engine::AssetBundle::Reset();
   engine::Player::Reset();

@@ -127,6 +127,8 @@ void BM_Manager(benchmark::State& state, const Workload& w, bool sync) {
       auto d = manager->Download(out.string(), FileName(i), FileName(i), [&](IMission&) { ++done; },
                                  static_cast<int>(w.size));
       d->MainThreadFailureCallback = [&](IMission&) { ++failed; };
+      // As the download step queues the files the integrity check holds to their size.
+      d->SizeVerified = sync;
     }
     // The frame loop of a game that is doing nothing else: frames back to back, each one
     // handing finished slots their next file.
@@ -134,6 +136,14 @@ void BM_Manager(benchmark::State& state, const Workload& w, bool sync) {
       ZFBase::UpdateAll(0.0f);
       ZFBase::LateUpdateAll();
       std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (sync) {
+      // The download step's one sync of the file system at the end of the batch, timed too.
+      const int fd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+      }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = SelfCpu() - cpu0;
@@ -279,7 +289,10 @@ void PrintSummary() {
                   aria.cpu > 0 ? s.cpu / aria.cpu : 0.0);
     }
   }
-  std::printf("morvane puts every file on the device before renaming it; curl, aria2c and morvane-nosync do not.\n");
+  std::printf(
+      "morvane downloads as the update step does: files held to their listed size are renamed unsynced and\n"
+      "the batch ends with one sync of the file system (timed); curl, aria2c and morvane-nosync never "
+      "sync.\n");
   if (!g_samples["cap/morvane"].empty())
     std::printf("\nspeed cap: %.0f MiB/s, one %zu MiB file: wall / allowed time %.3f (1.0 = exactly the cap)\n",
                 kCap / 1048576.0, kCapped.size / 1048576, Median(g_samples["cap/morvane"]).wall);

@@ -1,12 +1,14 @@
 // The integrity check over a list of 20,000 entries with half of the files present, beside a
 // plain single-threaded loop that tests the same files with stat(2) in the same run. The check
-// runs its four workers on the thread pool, with the clean-up of unlisted bundles beside them;
+// runs its four workers on the thread pool, then the clean-up of unlisted bundles on their
+// folder listings;
 // the file facade's existence cache is emptied before every pass, so both sides go to the disk
 // for every file.
 #include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,7 +49,7 @@ struct Fixture {
         const fs::path file = dir.path() / section / (real + ".ab");
         paths.push_back(file.string());
         if ((s * kPerSection + e) % 2 == 0) {
-          std::ofstream(file) << 'x';
+          std::ofstream(file) << std::string(1024, 'x');  // whole: the listed size
           ++present;
         }
       }
@@ -83,7 +85,11 @@ void BM_IntegrityCheck(benchmark::State& state) {
     cv.wait(lock, [&] { return done; });
     missing = static_cast<int64_t>(checker->assets[0].size());
   }
-  if (missing != static_cast<int64_t>(f.paths.size()) - f.present) state.SkipWithError("wrong count of missing files");
+  if (missing != static_cast<int64_t>(f.paths.size()) - f.present) {
+    std::fprintf(stderr, "missing %lld of %zu, present %d\n", static_cast<long long>(missing), f.paths.size(),
+                 f.present);
+    state.SkipWithError("wrong count of missing files");
+  }
 }
 
 void BM_PlainStatLoop(benchmark::State& state) {
@@ -98,8 +104,8 @@ void BM_PlainStatLoop(benchmark::State& state) {
   if (present != f.present) state.SkipWithError("wrong count of present files");
 }
 
-// The clean-up of bundles the list no longer names, alone: it walks the whole asset folder and
-// runs beside the four workers, so it bounds the check from below.
+// The clean-up of bundles the list no longer names, alone, as a walk of its own over the whole
+// asset folder (the check's own clean-up reads only the folders its workers did not).
 void BM_ClearFileOnly(benchmark::State& state) {
   auto& f = Data();
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "assets/steps/AssetsChecker2.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ void SectionChecker::Initial() {
   allAssets.assign(static_cast<std::size_t>(count) + 1, {});
   downloadLength = 0;
   deferred.clear();
+  listings.clear();
 }
 
 void SectionChecker::ThreadCheck() {
@@ -65,8 +67,10 @@ void SectionChecker::CheckSection(const SectionRef& section) {
   }
   if (!section.second) return;
   folder_ = OpenFolder(name);
+  if (folder_.fd >= 0) folder_.listed = ListFolder(folder_.fd);
   try {
     for (const auto& entry : *section.second) CheckKeyValue(secName, cname, entry, suffix);
+    if (folder_.listed) KeepListing(*section.second);
   } catch (...) {
     if (folder_.fd >= 0) ::close(folder_.fd);
     folder_ = Folder();
@@ -112,7 +116,56 @@ SectionChecker::Folder SectionChecker::OpenFolder(std::string_view section) cons
     fd = next;
   }
   f.fd = fd;
+  f.rel = *dir;
   return f;
+}
+
+void SectionChecker::KeepListing(const KeyMap& entries) {
+  // The folder's bundles that one of the section's own entries names are protected; the rest
+  // are judged against the whole list by the clean-up. An entry of another type than file or
+  // folder is left to the clean-up's own reading of the folder.
+  for (const auto& entry : entries) {
+    const std::string_view value = entry.second.View();
+    std::string name(value.substr(0, value.find(',')));
+    name += bundleSuffix;
+    if (name.find_first_of("/\\") == std::string::npos && morvane::SafePath::IsSafe(name)) names_.erase(name);
+  }
+  morvane::VirtualSystem::FileEx::FolderListing listing;
+  for (const auto& [name, type] : names_) {
+    if (name == "." || name == "..") continue;
+    if (type == DT_DIR) {
+      listing.folders.push_back(name);
+    } else if (type == DT_REG) {
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".ab") == 0) listing.candidates.push_back(name);
+    } else if (type != DT_LNK) {
+      return;
+    }
+  }
+  listings.emplace_back(folder_.rel, std::move(listing));
+}
+
+bool SectionChecker::ListFolder(int fd) {
+  names_.clear();
+  const int copy = ::dup(fd);  // closedir closes the descriptor it was given
+  if (copy < 0) return false;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) {
+      ok = errno == 0;
+      break;
+    }
+    names_.emplace(d->d_name, d->d_type);
+  }
+  ::closedir(dir);
+  if (!ok) names_.clear();
+  return ok;
 }
 
 namespace {
@@ -141,8 +194,14 @@ SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::s
   const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
                          name != ".." && morvane::SafePath::IsSafe(name);
   if (folder.linked || folder.fd < 0 || !plainName) return Presence::Deferred;
-  struct stat st {};
   const std::string n(name);
+  if (folder.listed) {
+    const auto it = names_.find(n);
+    if (it == names_.end()) return Presence::Missing;
+    if (it->second == DT_REG && (!holdToSize || len <= 0)) return Presence::Present;
+    // A file held to its size, or an entry of another or unknown type: stat'ed as before.
+  }
+  struct stat st {};
   if (::fstatat(folder.fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISREG(st.st_mode))
       return !holdToSize || len <= 0 || st.st_size == len ? Presence::Present : Presence::Missing;
@@ -205,6 +264,10 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
 }
 
 // ---- AssetsChecker2 ------------------------------------------------------------------------
+
+bool AssetsChecker2::HeldToListedSize(const AssetsInfo& info) {
+  return info.len > 0 && info.offset < 0 && HoldsToSize(info.block, 2);
+}
 
 int32_t AssetsChecker2::Pos() const {
   int32_t sum = 0;
@@ -336,10 +399,10 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
     CLog::LogError(engine::MessageAndTrace(e));
   }
 
-  // Only a list with entries may decide which bundles are stale. The clean-up deletes only files
-  // the list does not name, and the workers look only at files it names, so both run at once.
-  const bool clean = anyEntry && !failed_.load();
-  running_.store(WorkerCount + (clean ? 1 : 0));
+  // Only a list with entries may decide which bundles are stale; the clean-up runs once the
+  // workers are done, on their listings (see Merge).
+  clean_ = anyEntry && !failed_.load();
+  running_.store(WorkerCount);
   for (int32_t i = 0; i < WorkerCount; ++i) {
     auto& c = checkers[static_cast<std::size_t>(i)];
     c.combine = combine;
@@ -352,17 +415,6 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
     c.threadCount = WorkerCount;
   }
   auto self = shared_from_this();
-  if (clean) {
-    auto sweep = [self] {
-      try {
-        FileEx::ClearFile(*self->table_);
-      } catch (const std::exception& e) {
-        CLog::LogError(engine::MessageAndTrace(e));
-      }
-      if (self->running_.fetch_sub(1, std::memory_order_acq_rel) == 1) self->Merge();
-    };
-    if (!engine::ThreadPool::Shared().Post(sweep)) sweep();
-  }
   for (int32_t i = 0; i < WorkerCount; ++i) {
     auto work = [self, i] {
       self->checkers[static_cast<std::size_t>(i)].ThreadCheck();
@@ -392,6 +444,24 @@ void AssetsChecker2::Merge() {
       c.allAssets[k].clear();
     }
     downloadLength += c.downloadLength;
+  }
+  if (clean_) {
+    // The bundles the list no longer names go, with every folder read once in all: the workers'
+    // listings serve the section folders.
+    std::unordered_map<std::string, morvane::VirtualSystem::FileEx::FolderListing> known;
+    for (auto& c : checkers) {
+      for (auto& [rel, listing] : c.listings) {
+        auto& into = known[rel];
+        into.folders.insert(into.folders.end(), listing.folders.begin(), listing.folders.end());
+        into.candidates.insert(into.candidates.end(), listing.candidates.begin(), listing.candidates.end());
+      }
+      c.listings.clear();
+    }
+    try {
+      FileEx::ClearFile(*table_, known);
+    } catch (const std::exception& e) {
+      CLog::LogError(engine::MessageAndTrace(e));
+    }
   }
   // The clean-up is over: what lies behind a link is judged as the facade sees it now.
   for (auto& c : checkers) {

@@ -1,15 +1,16 @@
 #pragma once
 // The integrity check behind FileCheckStep: it walks every section of the net assets list and
 // tests, entry by entry, whether the file is on disk, sorting the missing ones into the download
-// parts of the first-pack part record. Existence only: no size or digest is compared, and
-// built-in files are skipped.
+// parts of the first-pack part record. A file of its own with a listed size must have that size
+// (HeldToListedSize); no digest is compared, and built-in files are skipped.
 //
 // The check runs on the thread pool: one task reloads the list, then four SectionChecker workers
-// take every fourth section each while a fifth task deletes the bundles the list no longer names
-// (it deletes only unlisted files, the workers look only at listed ones). An entry reached through
-// a link is left for the end and judged by the file facade once the clean-up is over. The task
-// that finishes last merges the results and hands the checker back on the main thread. No pool
-// thread ever waits for another, so shutting the pool down never deadlocks on the check.
+// take every fourth section each. A worker reads each section's folder once and looks its
+// entries up in that listing; the same listing tells which bundles of the folder the list does
+// not name. The worker that finishes last deletes the bundles the list no longer names, reading
+// only the folders no worker read, then judges the entries reached through a link with the file
+// facade, merges the results and hands the checker back on the main thread. No pool thread ever
+// waits for another, so shutting the pool down never deadlocks on the check.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,12 +18,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "assets/version/AssetsManager.h"
 #include "framework/ini/FastIni.h"
+#include "framework/io/FileEx.h"
 #include "framework/strings/StringSpan.h"
 
 using BuildInSet = std::unordered_set<std::string>;
@@ -69,6 +72,8 @@ class SectionChecker {
     AssetsInfo info;
   };
   std::vector<Deferred> deferred;
+  // The folders this worker read, for the clean-up of unlisted bundles that follows the workers.
+  std::vector<std::pair<std::string, morvane::VirtualSystem::FileEx::FolderListing>> listings;
 
  private:
   // The section's folder, opened once so that each entry costs one short lookup instead of a
@@ -79,7 +84,15 @@ class SectionChecker {
     bool missing = false;  // the folder does not exist: nothing in it exists
     bool linked = false;   // a link on the way: every entry is deferred
     bool facade = false;   // every entry goes through the facade at once (virtual file system)
+    bool listed = false;   // names holds the folder's entries, read once
+    std::string rel;       // the folder's normalised path under the root
   };
+  // The folder's names, read in one pass, with their entry types: a listed entry that is missing
+  // costs a lookup instead of a failed stat, and only a file held to its size is stat'ed.
+  // Reused from section to section so its buckets are allocated once per worker.
+  std::unordered_map<std::string, unsigned char> names_;
+  bool ListFolder(int fd);
+  void KeepListing(const KeyMap& entries);
   enum class Presence { Present, Missing, Deferred };
   Folder OpenFolder(std::string_view section) const;
   // Present needs a regular file and, with holdToSize and a known size (above 0), that size.
@@ -125,6 +138,10 @@ class AssetsChecker2 : public std::enable_shared_from_this<AssetsChecker2> {
   void CheckTable(std::shared_ptr<const morvane::Framework::FastIni> table, std::shared_ptr<const BuildInSet> buildIn,
                   std::function<void()> done);
 
+  // Whether the check holds the entry's file to its listed size: a file of its own (no offset
+  // into a combined pack) with a known size, outside the script archives' "zip/" section.
+  static bool HeldToListedSize(const AssetsInfo& info);
+
   // Whether any part of the check failed (logged); the results then hold what was merged.
   bool failed() const { return failed_.load(); }
   // The list file the check read ("" when it kept the loaded table).
@@ -141,6 +158,7 @@ class AssetsChecker2 : public std::enable_shared_from_this<AssetsChecker2> {
   std::string partsText_;  // the part sets are slices of this text
   std::atomic<int32_t> running_{0};
   std::atomic<bool> failed_{false};
+  bool clean_ = false;  // whether the walk may delete unlisted bundles
   std::function<void()> done_;
   Callback callBack_;
   std::string listPath_;

@@ -1,9 +1,15 @@
 #include "assets/steps/DownloadStep.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <utility>
 
+#include "assets/steps/AssetsChecker2.h"
 #include "assets/steps/StepText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -54,6 +60,8 @@ std::string DownloadStep::Tips() const {
 void DownloadStep::Reset() {
   // Records still running report to the counters they were queued with, never to these.
   auto fresh = std::make_shared<Shared>();
+  // Files renamed unsynced before the reset are still made durable with the next batch.
+  fresh->unsynced.store(shared_->unsynced.exchange(0));
   shared_ = std::move(fresh);
   time_ = 0;
   lastDownloadBytes_ = 0;
@@ -83,6 +91,8 @@ void DownloadStep::Queue(const std::shared_ptr<HttpManager>& manager, const std:
     item.name = e.name;
     item.len = e.len;
     item.offset = e.offset;
+    // Only a file kept where the check looks for it is held to its size there.
+    item.sizeVerified = !block && AssetsChecker2::HeldToListedSize(e);
     if (!manager) {
       std::lock_guard lock(shared->mutex);
       if (!shared->missingLogged) {
@@ -113,6 +123,7 @@ bool DownloadStep::Send(const std::shared_ptr<Shared>& shared, HttpManager& mana
   http->SetUrl(item.uri);
   http->Length = item.len;
   http->Offset = item.offset;
+  http->SizeVerified = item.sizeVerified;
   http->VirtualFilePath = true;
   // The handler is in place before the record is queued: a worker may take it at once.
   std::weak_ptr<Shared> weak = shared;
@@ -120,6 +131,19 @@ bool DownloadStep::Send(const std::shared_ptr<Shared>& shared, HttpManager& mana
     if (auto s = weak.lock()) Completed(s, mission);
   };
   return manager.Download(http, 1);
+}
+
+void DownloadStep::MakeBatchDurable() {
+  if (shared_->unsynced.exchange(0) == 0) return;
+  // One sync of the whole file system per batch instead of one per file: the batch's files are
+  // durable before anything that follows DownloadOver records them as checked. A failure is
+  // logged and changes nothing else: each file is still held to its size on the next start.
+  const std::string folder = FileEx::RootFolder.empty() ? LocalSetting::AssetsPath : FileEx::RootFolder;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    engine::Log::Error("DownloadStep: cannot sync the asset folder " + folder + ": " + std::strerror(errno));
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 void DownloadStep::DownloadComplete(IMission& mission) { Completed(shared_, mission); }
@@ -130,6 +154,7 @@ void DownloadStep::Completed(const std::shared_ptr<Shared>& shared, IMission& mi
   if (http->code.load() == 200) {
     shared->downloadCount.fetch_add(1);
     shared->downloadBytes.fetch_add(http->Length);
+    if (http->SizeVerified) shared->unsynced.fetch_add(1);
     return;
   }
   Item item;
@@ -138,6 +163,7 @@ void DownloadStep::Completed(const std::shared_ptr<Shared>& shared, IMission& mi
   item.uri = http->url();
   item.len = http->Length;
   item.offset = http->Offset;
+  item.sizeVerified = http->SizeVerified;
   item.due = NowTicks() + RequeueTicks;
   std::lock_guard lock(shared->mutex);
   shared->retry.push_back(std::move(item));
@@ -181,6 +207,7 @@ void DownloadStep::Update() {
   RequeueDue(now);
   if (AddDone() && shared_->waiting.load() == 0 && downloadCount() >= maxCount()) {
     if (!_done) {
+      MakeBatchDurable();
       _done = true;
       for (const auto& handler : DownloadOver) {
         if (!handler) continue;

@@ -8,6 +8,10 @@
 // A file that still fails after the download manager's own attempts is queued again after a
 // second, for as long as it takes; so is every file queued while no download manager is
 // registered (logged once), once there is one. The step is not done meanwhile.
+//
+// Files the integrity check holds to their listed size are renamed by the download slots without
+// a sync of their own; before the step reports the batch done, it syncs the file system of the
+// asset folder once, so nothing recorded after DownloadOver can rest on data still in memory.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -85,6 +89,7 @@ class DownloadStep : public AssetsAction {
     std::string uri;
     int32_t len = 0;
     int32_t offset = -1;
+    bool sizeVerified = false;  // the integrity check holds the file to len
     int64_t due = 0;  // when it may be queued again
   };
   // What the download workers share with the step; it outlives the step while records run.
@@ -98,12 +103,16 @@ class DownloadStep : public AssetsAction {
     std::mutex mutex;          // the list below
     std::vector<Item> retry;  // failed, or waiting for a manager
     std::atomic<int32_t> waiting{0};
+    // Size-verified files renamed without a sync since the last flush of the file system.
+    std::atomic<int32_t> unsynced{0};
     bool missingLogged = false;  // under mutex
   };
 
   static bool Send(const std::shared_ptr<Shared>& shared, morvane::Framework::Http::HttpManager& manager,
                    const Item& item);
   static void Completed(const std::shared_ptr<Shared>& shared, morvane::Framework::IMission& mission);
+  // Syncs the file system that holds the asset folder when files were renamed unsynced.
+  void MakeBatchDurable();
   void RequeueDue(int64_t now);
   int64_t RunningBytes() const;
 

@@ -1,5 +1,12 @@
 #include "framework/io/FileEx.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -260,6 +267,107 @@ void FileEx::ClearFile(const std::unordered_set<HashKey>& protect) {
     for (auto& [path, rel] : stale) {
       CacheRemove(rel);
       fs::remove(path);
+    }
+  } catch (const std::exception& e) {
+    CLog::LogError(engine::MessageAndTrace(e));
+  }
+}
+
+namespace {
+
+bool IsBundleName(std::string_view name) {
+  return name.size() > 3 && name.substr(name.size() - 3) == ".ab";
+}
+
+// Reads the folders under `fd` (taken over and closed) that `known` does not hold, gathering the
+// "*.ab" files of every folder as candidates; links are neither followed nor gathered.
+void GatherCandidates(int fd, const std::string& rel,
+                      const std::unordered_map<std::string, FileEx::FolderListing>& known,
+                      std::vector<std::string>& candidates, int depth) {
+  const auto prefix = rel.empty() ? std::string() : rel + "/";
+  if (depth >= 64) {
+    ::close(fd);
+    throw std::runtime_error("ClearFile: folders nested too deep under \"" + rel + "\"");
+  }
+  std::vector<std::string> folders;
+  if (auto it = known.find(rel); it != known.end() && !rel.empty()) {
+    for (const auto& name : it->second.candidates) candidates.push_back(prefix + name);
+    folders = it->second.folders;
+  } else {
+    const int copy = ::dup(fd);  // closedir closes the descriptor it reads
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+      const int why = errno;
+      if (copy >= 0) ::close(copy);
+      ::close(fd);
+      throw std::runtime_error("ClearFile: cannot read the folder \"" + rel + "\": " + std::strerror(why));
+    }
+    for (const dirent* d = ::readdir(dir); d; d = ::readdir(dir)) {
+      const std::string_view name(d->d_name);
+      if (name == "." || name == "..") continue;
+      unsigned char type = d->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+      }
+      if (type == DT_DIR)
+        folders.emplace_back(name);
+      else if (type == DT_REG && IsBundleName(name))
+        candidates.push_back(prefix + std::string(name));
+    }
+    ::closedir(dir);
+  }
+  for (const auto& name : folders) {
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (sub < 0) continue;  // a link, or gone meanwhile
+    try {
+      GatherCandidates(sub, prefix + name, known, candidates, depth + 1);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void FileEx::ClearFile(const Framework::FastIni& ini,
+                       const std::unordered_map<std::string, FolderListing>& known) {
+  if (fileSystem) return ClearFile(ini);
+  try {
+    if (RootFolder.empty()) {
+      CLog::LogError("ClearFile: no root folder");
+      return;
+    }
+    // The root itself may be reached through a link, as the plain walk reaches it.
+    const int fd = ::open(RootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> candidates;
+    GatherCandidates(fd, std::string(), known, candidates, 0);
+    if (candidates.empty()) return;
+    std::unordered_set<HashKey> protect;
+    if (const auto* sections = ini.Sections()) {
+      for (const auto& [section, entries] : *sections) {
+        for (const auto& [key, value] : entries) {
+          if (auto k = ProtectedKey(section.View(), value.View(), LocalSetting::ABSuffix))
+            protect.insert(std::move(*k));
+        }
+      }
+    }
+    if (protect.empty()) {
+      engine::Log::Warning("ClearFile: the asset list names no bundle; nothing is deleted");
+      return;
+    }
+    for (auto& rel : candidates) {
+      HashKey key(std::move(rel));
+      if (protect.count(key)) continue;
+      CacheRemove(key.key);
+      // Never through a link: the file is removed only where it was found.
+      const fs::path path = fs::path(RootFolder) / key.key;
+      std::error_code ec;
+      if (fs::symlink_status(path, ec).type() == fs::file_type::regular) fs::remove(path, ec);
     }
   } catch (const std::exception& e) {
     CLog::LogError(engine::MessageAndTrace(e));

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/SpinLock.h"
 #include "framework/io/HashKey.h"
@@ -47,6 +49,18 @@ class FileEx {
   // never followed or removed. An empty protected set deletes nothing: an empty list means the
   // list is missing, not that no bundle is wanted. Failures are logged through CLog.
   static void ClearFile(const std::unordered_set<HashKey>& protect);
+  // What a caller has already read of one folder under the root: its subfolders, and the
+  // "*.ab" files in it that the list may not protect (the folder's other bundles it knows to be
+  // protected).
+  struct FolderListing {
+    std::vector<std::string> folders;
+    std::vector<std::string> candidates;
+  };
+  // The clean-up of ClearFile(ini) with some folders already read, keyed by their normalised
+  // path relative to the root: those are not read again, and the protected set is built only when
+  // some bundle may be stale. Every other folder is read once, as ClearFile(protect) does.
+  static void ClearFile(const Framework::FastIni& ini,
+                        const std::unordered_map<std::string, FolderListing>& known);
   // The protected form of one list entry: section + "/" + realName + suffix, normalised.
   static std::optional<HashKey> ProtectedKey(std::string_view section, std::string_view value,
                                              std::string_view suffix);

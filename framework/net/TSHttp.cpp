@@ -22,13 +22,14 @@ namespace {
 std::mutex optionsMutex;
 engine::HttpClientOptions clientOptions;
 std::atomic<bool> syncToDisk{true};
+std::atomic<int64_t> syncedFiles{0};
 
 // The body of an acceptable answer goes here: "<target>.tmp", truncated for a whole body,
 // appended to when the server answers the resumed range.
 class TmpFileSink final : public engine::HttpBodySink {
  public:
-  TmpFileSink(std::string path, int64_t resumeFrom, bool sync)
-      : path_(std::move(path)), resumeFrom_(resumeFrom), sync_(sync) {}
+  TmpFileSink(std::string path, int64_t resumeFrom, bool sync, bool writeBack)
+      : path_(std::move(path)), resumeFrom_(resumeFrom), sync_(sync), writeBack_(writeBack) {}
   ~TmpFileSink() override { Abandon(); }
 
   bool Begin(const engine::HttpResponseHead& head) override {
@@ -51,12 +52,20 @@ class TmpFileSink final : public engine::HttpBodySink {
     return true;
   }
 
-  // Puts the file on the device (unless syncing is off) and closes it: a renamed file must never
-  // turn out empty after a power cut, as nothing checks more than a file's presence later.
+  // Puts the file on the device (unless syncing is off for it) and closes it: a renamed file
+  // must never turn out empty after a power cut when nothing would notice later.
   // False when either step fails.
   bool Finish() {
     if (fd_ < 0) return error_.empty();
-    bool ok = !sync_ || ::fdatasync(fd_) == 0 || Fail("cannot flush");
+    bool ok = true;
+    if (sync_) {
+      ok = ::fdatasync(fd_) == 0 || Fail("cannot flush");
+      syncedFiles.fetch_add(1, std::memory_order_relaxed);
+    } else if (writeBack_) {
+      // Starts the write-back without waiting for it, so that the batch's one sync at its end
+      // finds most of the data on the device already. Only a hint: a failure changes nothing.
+      ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     if (::close(fd_) != 0 && ok) ok = Fail("cannot close");
     fd_ = -1;
     return ok;
@@ -78,6 +87,7 @@ class TmpFileSink final : public engine::HttpBodySink {
   std::string path_;
   int64_t resumeFrom_;
   bool sync_;
+  bool writeBack_;
   int fd_ = -1;
   std::string error_;
 };
@@ -100,6 +110,9 @@ void TSHttp::SetClientOptions(const engine::HttpClientOptions& options) {
 
 bool TSHttp::SyncToDisk() { return syncToDisk.load(); }
 void TSHttp::SetSyncToDisk(bool sync) { syncToDisk.store(sync); }
+int64_t TSHttp::SyncedFiles() {
+  return syncedFiles.load(std::memory_order_relaxed);
+}
 
 int64_t TSHttp::DownloadBytes() const {
   std::shared_ptr<engine::HttpTransferControl> flow;
@@ -273,7 +286,18 @@ void TSHttp::DownloadFile(HttpDownloader& downloader) {
       request.range = engine::HttpByteRange{existing, -1, true};  // a 200 answer starts over
     }
 
-    sink = std::make_unique<TmpFileSink>(tmp, existing, syncToDisk.load(std::memory_order_relaxed));
+    // Why a size-verified file skips the sync: a sync on each slot's path costs the slot a device
+    // round trip per file, two to four times the transfer of a small file. The power-cut
+    // guarantee for such a file comes from two things instead. The file systems a phone uses
+    // (ext4 in ordered mode, f2fs, XFS) never make a file's size durable ahead of its data, so a
+    // file renamed before its data reached the device comes back short or empty, never full
+    // length with holes; the integrity check compares every such file with its listed size and
+    // fetches a short one again. And whoever queued it syncs the file system once per batch
+    // before it records the batch as done (DownloadStep). A record nobody holds to a size keeps
+    // the sync before its rename.
+    const bool durable = syncToDisk.load(std::memory_order_relaxed);
+    const bool verified = downloader.SizeVerified && downloader.Length > 0;
+    sink = std::make_unique<TmpFileSink>(tmp, existing, durable && !verified, durable && verified);
     const auto result = client->Get(request, *sink, flow);
     const bool stored = sink->Finish();
     if (!result.success || !stored) {

@@ -57,6 +57,8 @@ class TSHttp {
   // target's name; only benchmarks that compare against tools which never sync turn it off.
   static bool SyncToDisk();
   static void SetSyncToDisk(bool sync);
+  // Temporary files synced before their rename so far, process-wide (never reset).
+  static int64_t SyncedFiles();
 
  private:
   std::shared_ptr<engine::HttpClient> GetHttpClient(uint64_t generation);

@@ -13,6 +13,7 @@
 #include "tests/support/WaitFor.h"
 
 using morvane::Framework::FastIni;
+using morvane::VirtualSystem::FileEx;
 using namespace morvane::test;
 
 namespace {
@@ -177,6 +178,65 @@ TEST_F(AssetsCheckerTest, AFileOfAnotherSizeThanListedIsFetchedAgain) {
     ASSERT_EQ(checker->assets.size(), 1u);
     EXPECT_EQ(checker->assets[0].size(), c.missing ? 1u : 0u);
   }
+}
+
+// Every entry under root, relative, links listed but not followed.
+std::set<std::string> Tree(const std::filesystem::path& root) {
+  std::set<std::string> out;
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    out.insert(it->path().lexically_relative(root).generic_string());
+  }
+  return out;
+}
+
+// The check deletes the bundles the list no longer names from the folder listings its workers
+// read; what it leaves must be exactly what a walk of its own over the whole folder leaves.
+TEST_F(AssetsCheckerTest, TheCleanUpOnTheWorkersListingsLeavesWhatAWalkOfItsOwnLeaves) {
+  TempDir outside;
+  outside.Write("far.ab", "far");
+  TempDir reference;
+  const std::string list =
+      "[role]\nhero=hero_1,3\nsword=sword_1,3\nfar=deep/far_1,3\n"
+      "[role/deep]\nnear=near_1,3\n"
+      "[video]\nintro=intro_1,3\n"
+      "[combine]\nrole=rolepack\n";
+  auto build = [&](const std::filesystem::path& root) {
+    for (const char* f :
+         {"role/hero_1.ab", "role/stale_1.ab", "role/notes.txt", "role/sword_1.ab.tmp", "role/deep/near_1.ab",
+          "role/deep/far_1.ab", "role/deep/old_1.ab", "role/deep/more/x.ab", "video/intro_1.ab",
+          "video/intro_1.mp4", "video/old.ab", "gone/a.ab", "top.ab", "combine/rolepack.ab", ".ab"}) {
+      WriteWholeFile(root / f, "abc");
+    }
+    std::filesystem::create_directory_symlink(outside.path(), root / "role/linked");
+    std::filesystem::create_symlink(outside.path() / "far.ab", root / "role/alias.ab");
+  };
+  const std::filesystem::path assets(LocalSetting::AssetsPath);
+  build(assets);
+  build(reference.path());
+
+  auto checker = Check(list);
+  ASSERT_FALSE(checker->failed());
+  // The entries are judged as before: the sword's file is missing.
+  ASSERT_EQ(checker->assets.size(), 1u);
+  ASSERT_EQ(checker->assets[0].size(), 1u);
+  EXPECT_EQ(checker->assets[0][0].name, "sword_1");
+
+  const std::string root = FileEx::RootFolder;
+  FileEx::RootFolder = reference.str();
+  FastIni table;
+  table.LoadData(list);
+  FileEx::ClearFile(table);
+  FileEx::RootFolder = root;
+
+  const auto left = Tree(assets);
+  EXPECT_EQ(left, Tree(reference.path()));
+  EXPECT_EQ(left.count("role/stale_1.ab"), 0u);
+  EXPECT_EQ(left.count("role/deep/old_1.ab"), 0u);
+  EXPECT_EQ(left.count("gone/a.ab"), 0u);
+  EXPECT_EQ(left.count("role/deep/far_1.ab"), 1u);  // named by another section's entry
+  EXPECT_EQ(left.count("role/alias.ab"), 1u);       // links are never removed
+  EXPECT_EQ(outside.Read("far.ab"), "far");
 }
 
 TEST_F(AssetsCheckerTest, AMissingPartRecordIsLoggedAndLeavesNoParts) {

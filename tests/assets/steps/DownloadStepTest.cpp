@@ -1,17 +1,22 @@
-#include "assets/steps/DownloadStep.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "assets/Assets_lua.h"
 #include "engine/lua/LuaState.h"
+#include "assets/steps/AssetsChecker2.h"
+#include "assets/steps/DownloadStep.h"
+#include "framework/ini/FastIni.h"
+#include "framework/net/TSHttp.h"
 #include "tests/assets/steps/StepsFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestBytes.h"
+#include "tests/support/WaitFor.h"
 
 using namespace morvane::test;
 namespace fs = std::filesystem;
@@ -121,6 +126,47 @@ TEST_F(DownloadStepTest, ScriptsQueueIntoAFolderAndHearDownloadOver) {
   EXPECT_TRUE(step->DownloadOver.empty());
   EXPECT_EQ(Local("pack/x_1.ab"), TestBytes(300, 8));
   EXPECT_EQ(server.RequestsFor("/assetsbundle/role/x_1.ab"), 0);
+// A power cut after a rename the device had not yet made durable leaves the target empty or
+// short: the file systems in use never make a size durable ahead of the data. The step lets the
+// slots rename the files the integrity check holds to their size without a sync each; after such
+// a cut the next start's check must fetch them again, and a file the check takes by its presence
+// alone must have been synced before its rename.
+TEST_F(DownloadStepTest, APowerCutBeforeTheDataIsDurableLeavesNoFileTheCheckTakesAsWhole) {
+  AddDownloadManager();
+  std::vector<AssetsInfo> list{Serve("role", "hero_1", 70000, 1), Serve("role", "sword_1", 4000, 2),
+                               Serve("role", "bow_1", 900, 3), Serve("zip", "lua_1", 3000, 4)};
+  const int64_t syncedBefore = morvane::Framework::Http::TSHttp::SyncedFiles();
+  auto step = AssetsAction::AddSetp<DownloadStep>();
+  step->DownLoadAssets(list, "");
+  step->SetAddDone(true);
+  ASSERT_TRUE(UpdateUntil([&] { return step->Done(); }));
+  EXPECT_EQ(step->downloadCount(), 4);
+  // Only the script archive, which the check cannot hold to a size, waited for the device.
+  EXPECT_EQ(morvane::Framework::Http::TSHttp::SyncedFiles() - syncedBefore, 1);
+
+  // The cut, as the device may keep the renamed files: nothing of one file's data, part of
+  // another's; the third reached the device whole.
+  const fs::path assets(LocalSetting::AssetsPath);
+  fs::resize_file(assets / "role/hero_1.ab", 0);
+  fs::resize_file(assets / "role/sword_1.ab", 1000);
+
+  // The next start: nothing remembered of the files, the list read again.
+  const std::string root = morvane::VirtualSystem::FileEx::RootFolder;
+  morvane::VirtualSystem::FileEx::Reset();
+  morvane::VirtualSystem::FileEx::RootFolder = root;
+  auto table = std::make_shared<morvane::Framework::FastIni>();
+  table->LoadData("[role]\nhero=hero_1,70000\nsword=sword_1,4000\nbow=bow_1,900\n[zip]\nlua=lua_1,3000\n");
+  auto checker = std::make_shared<AssetsChecker2>();
+  std::atomic<bool> checked{false};
+  checker->CheckTable(table, nullptr, [&] { checked = true; });
+  ASSERT_TRUE(WaitFor([&] { return checked.load(); }));
+  ASSERT_EQ(checker->assets.size(), 1u);
+  std::vector<std::string> missing;
+  for (const auto& e : checker->assets[0]) missing.push_back(e.block + e.name);
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(missing, (std::vector<std::string>{"role/hero_1", "role/sword_1"}));
+  EXPECT_EQ(Local("role/bow_1.ab"), TestBytes(900, 3));
+  EXPECT_EQ(Local("zip/lua_1.ab"), TestBytes(3000, 4));
 }
 
 TEST_F(DownloadStepTest, AnEmptyQueueIsDoneAtOnceAndResetKeepsTheSubscribers) {
