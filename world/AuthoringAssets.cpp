@@ -102,6 +102,11 @@ void RegisterAuthoringTypes() {
         .Field("BlendMapPath", &BakePlane::BlendMapPath);
     engine::content::RegisterRegistryComponent<BakePlane>("BakePlane");
   }
+  ZFramework::Data::TexSwap::RegisterType();
+  if (!engine::TypeRegistry::Find("TextureSwap")) {
+    engine::TypeBuilder<TextureSwap, engine::Behaviour>("TextureSwap", "Behaviour").Field("swap", &TextureSwap::swap, "TexSwap");
+    engine::content::RegisterRegistryComponent<TextureSwap>("TextureSwap");
+  }
 }
 
 }  // namespace ZRender

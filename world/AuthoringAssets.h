@@ -11,6 +11,7 @@
 #include "engine/math/Vector4.h"
 #include "engine/math/VectorInt.h"
 #include "resources/animation/Shift.h"
+#include "resources/materials/TexSwap.h"
 
 namespace ZRender {
 
@@ -67,6 +68,13 @@ class BakePlane final : public engine::Behaviour {
   std::string ColorMapPath = "Assets/Arts/Scene/color.tga";
   std::string ShadowMapPath = "Assets/Arts/Scene/shadow.tga";
   std::string BlendMapPath = "Assets/Arts/Scene/blend.tga";
+};
+
+// Holds one texture swap asset on a scene object; the asset does the swapping when it is
+// enabled, so the component only keeps it referenced and loaded with the scene.
+class TextureSwap final : public engine::Behaviour {
+ public:
+  engine::Handle<ZFramework::Data::TexSwap> swap;
 };
 
 void RegisterAuthoringTypes();

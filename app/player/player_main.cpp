@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     std::string v;
     bool bad = false;
     if (morvane::tools::ParseDebugConsoleArg(args, i, options.debugConsole, bad)) {
-      if (bad) return Usage();
+      if (bad) return Usage("--debug-console takes ADDR:PORT and --debug-key a key of 0x and eight lowercase hex digits");
     } else if (a == "--content" && value(v)) {
       options.content = v;
     } else if (a == "--run" && value(v)) {

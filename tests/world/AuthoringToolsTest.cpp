@@ -146,4 +146,23 @@ TEST_F(AuthoringTools, SettingsAssetsLoadFromBundlesWithTheirDefaultsKept) {
   bundle->Unload(true);
 }
 
+TEST_F(AuthoringTools, ATextureSwapComponentKeepsItsSwapAssetFromTheBundle) {
+  ZRender::RegisterWorldTypes();
+  morvane::tools::BundleWriter w;
+  const auto swap = w.AddObject("TexSwap", "swap");  // lists nothing: swaps nothing when enabled
+  w.AddAsset("assets/fx/swap.asset", swap);
+  const auto root = w.AddGameObject("banner");
+  w.AddComponent(root, "TextureSwap", {{"swap", morvane::tools::BundleWriter::Ref(swap)}});
+  w.AddAsset("assets/fx/banner.prefab", root);
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(bundle, nullptr);
+  auto* banner = bundle->LoadAsset<engine::GameObject>("banner");
+  ASSERT_NE(banner, nullptr);
+  auto* component = banner->GetComponent<ZRender::TextureSwap>();
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->swap.get(), bundle->LoadAsset<ZFramework::Data::TexSwap>("swap"));
+  EXPECT_TRUE(component->swap);
+  bundle->Unload(true);
+}
+
 }  // namespace
