@@ -152,7 +152,7 @@ class SceneSwitch : public morvane::test::BundleTest {
   LuaClient* client = nullptr;
   ZSceneMgr::SceneChanged runtimeHandler;
   std::vector<std::string> switches;
-  // Each switch starts a new pack-cache generation.
+  // The runtime raises the cache generation and purges the pack caches together at each switch.
   static int Generation() { return ZFramework::Data::PackManager::CacheID; }
   bool oldIntact = false;
   engine::Handle<engine::GameObject> oldScene;
