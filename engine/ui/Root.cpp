@@ -123,6 +123,12 @@ std::shared_ptr<UIRoot> UIRoot::Instance() {
   return s.root;
 }
 
+std::shared_ptr<UIRoot> UIRoot::Current() {
+  auto& s = S();
+  if (!s.root || s.root->isDisposed()) return nullptr;
+  return s.root;
+}
+
 void UIRoot::SetContentScaleFactor(float factor) {
   if (!(factor > 0)) {
     Log::Error("UI content scale factor must be greater than 0");

@@ -63,6 +63,16 @@ class UIRoot final : public UIComponent {
  public:
   // The root, made on first use (with the stage camera when there is none).
   static std::shared_ptr<UIRoot> Instance();
+  // The root when one is live, without making one.
+  static std::shared_ptr<UIRoot> Current();
+
+  // The stage's placement in 3D for drawing paths that take it from here: the position is
+  // (x, y, z), the scale (scaleX, scaleY), the rotation Euler angles in degrees.
+  float z() const { return z_; }
+  void setZ(float z) { z_ = z; }
+  Vector3 position3() const { return {x(), y(), z_}; }
+  Vector3 rotation() const { return rotation_; }
+  void setRotation(const Vector3& eulerDegrees) { rotation_ = eulerDegrees; }
 
   float contentScaleFactor() const { return scaleX(); }
   // Root size = screen size / factor. Factors of 0 or below are refused.
@@ -82,6 +92,8 @@ class UIRoot final : public UIComponent {
 
  private:
   std::vector<std::weak_ptr<UIObject>> popups_;
+  float z_ = 0;
+  Vector3 rotation_{0, 0, 0};
 };
 
 }  // namespace engine::ui

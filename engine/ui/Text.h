@@ -17,6 +17,11 @@ struct TextFormat {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  // Outline and drop shadow (an outline width of 0 draws none).
+  float outlineWidth = 0;
+  Color outlineColor{0, 0, 0, 1};
+  Color shadowColor{0, 0, 0, 1};
+  Vector2 shadowOffset{0, 0};
   bool operator==(const TextFormat&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Events.h"
 #include "engine/ui/Geometry.h"
+#include "engine/ui/Shift.h"
 
 namespace engine::ui {
 
@@ -45,6 +46,10 @@ class DisplayObject {
   // Internal: mirrors the UI hierarchy onto the game objects.
   void SetParent(DisplayObject* parent);
   void SetName(const std::string& name);
+
+  // Transform values for the UI batching path; the identity until somebody sets them.
+  morvane::Render::Shift localShift = morvane::Render::Shift::identity;
+  morvane::Render::Shift worldShift = morvane::Render::Shift::identity;
 
  private:
   UIObject* owner_;
