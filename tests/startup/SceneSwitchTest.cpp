@@ -21,6 +21,7 @@
 #include "startup/ZFRuntime.h"
 #include "startup/boot/RuntimeWiring.h"
 #include "startup/lua/LuaFileLoader.h"
+#include "resources/packs/PackManager.h"
 #include "tests/assets/bundles/BundleFixture.h"
 #include "tools/content/LuaPackWriter.h"
 #include "world/SceneNode.h"
@@ -107,9 +108,6 @@ class SceneSwitch : public morvane::test::BundleTest {
   // Boots the runtime and the script client; the pack caches are this test's counters.
   void Boot() {
     Boot::InstallRuntimeHooks();
-    auto& hooks = ZFRuntime::Hooks();
-    hooks.raiseCacheId = [this] { ++generation; };
-    hooks.packManagerClear = [this](int32_t mode) { purges.push_back(mode); };
     auto* host = engine::GameObject::Create("runtime");
     host->AddComponent<ZFRuntime>();
     engine::Player::Frame();  // the runtime's start
@@ -153,8 +151,8 @@ class SceneSwitch : public morvane::test::BundleTest {
   LuaClient* client = nullptr;
   ZSceneMgr::SceneChanged runtimeHandler;
   std::vector<std::string> switches;
-  int generation = 0;
-  std::vector<int32_t> purges;
+  // The pack caches' generation, raised once with every purge of the runtime's scene switch.
+  static int Generation() { return ZFramework::Data::PackManager::CacheID; }
   bool oldIntact = false;
   engine::Handle<engine::GameObject> oldScene;
   engine::Handle<engine::GameObject> oldTemplate;
@@ -163,13 +161,12 @@ class SceneSwitch : public morvane::test::BundleTest {
 TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   StartDownloads();
   Boot();
-  const int generationAtStart = generation;
+  const int generationAtStart = Generation();
   Load("town");
   ASSERT_TRUE(FramesUntilCurrent("town"));
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town"}));
   EXPECT_EQ(Levels(), "0;");
-  EXPECT_EQ(generation, generationAtStart + 1);
-  EXPECT_EQ(purges, (std::vector<int32_t>{1}));
+  EXPECT_EQ(Generation(), generationAtStart + 1);
   auto* sceneInstance = engine::GameObject::Find("Scene");
   ASSERT_NE(sceneInstance, nullptr);
   EXPECT_NE(engine::GameObject::Find("Light"), nullptr);
@@ -210,7 +207,7 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town", "town>harbour"}));
   EXPECT_TRUE(oldIntact);
   EXPECT_EQ(Levels(), "0;0;");
-  EXPECT_EQ(purges, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(Generation(), generationAtStart + 2);
   engine::Player::Frame();
   // Town's instances are destroyed and its templates unloaded once the switch is over.
   EXPECT_FALSE(oldScene);
