@@ -11,6 +11,7 @@
 #include "world/MaterialBatchRender.h"
 #include "world/SceneNode.h"
 #include "world/ZSceneMgr.h"
+#include "world/bigworld/QuadTreeSceneData.h"
 
 namespace ZRender {
 
@@ -22,6 +23,7 @@ void RegisterWorldTypes() {
   LightmapEx::RegisterType();
   SceneNode::RegisterType();
   RegisterAuthoringTypes();
+  RegisterBigWorldTypes();
   engine::RegisterSrpTypes();
   if (!engine::TypeRegistry::Find("ZRenderFeature")) {
     engine::TypeBuilder<ZRenderFeature, engine::ScriptableRendererFeature>("ZRenderFeature", "ScriptableRendererFeature")

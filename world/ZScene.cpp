@@ -96,7 +96,7 @@ void ZScene::DataCompelete(engine::Object* asset) {
   // Motion-world data comes with the motion world; every other asset gives a quad-tree world,
   // with data only when it is quad-tree data.
   auto qt = std::make_unique<QTWorld>();
-  (void)asset;
+  qt->data = dynamic_cast<QuadTreeSceneData*>(asset);
   world = std::move(qt);
   Arrived(DataBit);
 }

@@ -6,9 +6,20 @@
 
 namespace ZRender {
 
-void QTWorld::Launch(engine::GameObject* root) {}
+void QTWorld::Launch(engine::GameObject* root) {
+  (void)root;
+  QuadTreeSceneData* scene = data.get();
+  if (!scene) return;
+  QuadTreeWorldData* world = scene->worldData.get();
+  if (!world) return;
+  engine::TextAsset* text = world->Data.get();
+  world->mainData = text ? text->bytes() : std::vector<uint8_t>{};
+  world->Initial();
+}
 
-void QTWorld::Draw() { FrustumCut::UpdatePlane(engine::Camera::main()); }
+void QTWorld::Draw() {
+  FrustumCut::UpdatePlane(engine::Camera::main());
+}
 
 void QTWorld::Dispose() {
   engine::Resources::UnloadAsset(data.get());
