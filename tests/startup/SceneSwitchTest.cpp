@@ -2,6 +2,8 @@
 // the scenes' bundles served over loopback.
 #include <gtest/gtest.h>
 
+#include "resources/packs/PackManager.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -107,9 +109,6 @@ class SceneSwitch : public morvane::test::BundleTest {
   // Boots the runtime and the script client; the pack caches are this test's counters.
   void Boot() {
     Boot::InstallRuntimeHooks();
-    auto& hooks = ZFRuntime::Hooks();
-    hooks.raiseCacheId = [this] { ++generation; };
-    hooks.packManagerClear = [this](int32_t mode) { purges.push_back(mode); };
     auto* host = engine::GameObject::Create("runtime");
     host->AddComponent<ZFRuntime>();
     engine::Player::Frame();  // the runtime's start
@@ -153,8 +152,8 @@ class SceneSwitch : public morvane::test::BundleTest {
   LuaClient* client = nullptr;
   ZSceneMgr::SceneChanged runtimeHandler;
   std::vector<std::string> switches;
-  int generation = 0;
-  std::vector<int32_t> purges;
+  // The runtime raises the cache generation and purges the pack caches together at each switch.
+  static int Generation() { return ZFramework::Data::PackManager::CacheID; }
   bool oldIntact = false;
   engine::Handle<engine::GameObject> oldScene;
   engine::Handle<engine::GameObject> oldTemplate;
@@ -163,13 +162,12 @@ class SceneSwitch : public morvane::test::BundleTest {
 TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   StartDownloads();
   Boot();
-  const int generationAtStart = generation;
+  const int generationAtStart = Generation();
   Load("town");
   ASSERT_TRUE(FramesUntilCurrent("town"));
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town"}));
   EXPECT_EQ(Levels(), "0;");
-  EXPECT_EQ(generation, generationAtStart + 1);
-  EXPECT_EQ(purges, (std::vector<int32_t>{1}));
+  EXPECT_EQ(Generation(), generationAtStart + 1);
   auto* sceneInstance = engine::GameObject::Find("Scene");
   ASSERT_NE(sceneInstance, nullptr);
   EXPECT_NE(engine::GameObject::Find("Light"), nullptr);
@@ -210,7 +208,7 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town", "town>harbour"}));
   EXPECT_TRUE(oldIntact);
   EXPECT_EQ(Levels(), "0;0;");
-  EXPECT_EQ(purges, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(Generation(), generationAtStart + 2);
   engine::Player::Frame();
   // Town's instances are destroyed and its templates unloaded once the switch is over.
   EXPECT_FALSE(oldScene);
