@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Texture;
+
 // What a camera renders for; the editor's scene view is 2.
 enum class CameraType { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
 
@@ -37,6 +39,23 @@ class Camera final : public Behaviour {
   int cullingMask() const { return cullingMask_; }
   void setCullingMask(int mask) { cullingMask_ = mask; }
   bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ & (1 << layer)) != 0; }
+
+  // An off-screen target; null for the screen.
+  Handle<Texture> targetTexture;
+  // The camera clears to the engine's skybox before drawing.
+  bool clearsToSkybox = true;
+  // Aspect override (width ÷ height); 0 follows the screen.
+  void setAspect(float aspect) { aspectOverride_ = aspect; }
+
+  // The parameters a cull takes: false (and nothing set) when the camera cannot cull, such as
+  // one with an empty view (no pixels, or near plane not before far plane, or no orthographic size).
+  struct CullingParameters {
+    Handle<Camera> camera;
+    int cullingMask = -1;
+    Matrix4x4 worldToCamera = Matrix4x4::identity;
+    Matrix4x4 projection = Matrix4x4::identity;
+  };
+  bool TryGetCullingParameters(CullingParameters& out) const;
 
   // The camera draws into the whole screen.
   int pixelWidth() const;
@@ -73,6 +92,10 @@ class Camera final : public Behaviour {
   float depth_ = 0.0f;
   CameraType cameraType_ = CameraType::Game;
   int cullingMask_ = -1;
+  float aspectOverride_ = 0.0f;
 };
+
+// The projection as the graphics device takes it (the stand-in's device takes it unchanged).
+inline Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool /*renderIntoTexture*/) { return projection; }
 
 }  // namespace engine
