@@ -26,7 +26,9 @@
 #include "engine/ui/Root.h"
 #include "pipeline/GlobalAdditionFeature.h"
 #include "pipeline/GlobalParamsVolume.h"
+#include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
+#include "world/ZRenderFeature.h"
 
 using engine::CommandKind;
 using engine::DrawRecord;
@@ -226,6 +228,33 @@ TEST_F(UIBlit, AUICameraThatCannotCullDrawsNothingButTheGameCameraIsRestored) {
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back()->command.kind, CommandKind::SetViewProjectionMatrices);
   EXPECT_EQ(commands.back()->command.view, main->worldToCameraMatrix());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIBlit, WithTheFrameworkFeatureTheMainCameraRunsEveryPassInEventThenFeatureOrder) {
+  auto* data = engine::Object::New<engine::ScriptableRendererData>();
+  data->rendererFeatures = {engine::Object::New<ZRender::ZRenderFeature>(),
+                            engine::Object::New<Lumeth::Rendering::GlobalAdditionFeature>(),
+                            engine::Object::New<UIBlitObject>()};
+  auto* asset = engine::Object::New<engine::RenderPipelineAsset>();
+  asset->rendererDataList = {data};
+  engine::RenderPipeline::Install(asset);
+  auto* profile = engine::Object::New<engine::VolumeProfile>();
+  auto* planar = profile->Add<Lumeth::Rendering::PlanarShadowVolume>();
+  planar->globalParamsEnabled.Override(true);
+  planar->usePlanarShadow.Override(true);
+  engine::GameObject::Create("shadows")->AddComponent<engine::Volume>()->profile = profile;
+  engine::Player::Frame();
+  std::vector<std::string> passes;
+  for (const auto* p : engine::FrameRecord::Last().PassesFor(main)) passes.push_back(std::to_string(p->event) + " " + p->name);
+  EXPECT_EQ(passes, (std::vector<std::string>{"250 PrezPass", "250 AlphaClipPreZPass", "300 AfterOpaquesPass",
+                                              "301 AlphaTestPass", "450 TransPass", "450 PlanarShadowPass",
+                                              "450 TransparentBackPass", "450 TransparentFrontPass", "600 UIBlitPass",
+                                              "1000 FinalPostProcessPass"}));
+  EXPECT_EQ(UIDraws(main).size(), 3u);
 }
 
 }  // namespace
