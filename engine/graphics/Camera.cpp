@@ -25,7 +25,20 @@ void Prune() {
 
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
-float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
+float Camera::aspect() const {
+  if (aspectOverride_ > 0.0f) return aspectOverride_;
+  return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+}
+
+bool Camera::TryGetCullingParameters(CullingParameters& out) const {
+  if (!IsAlive() || pixelWidth() <= 0 || pixelHeight() <= 0 || !(near_ < far_)) return false;
+  if (orthographic_ && !(orthographicSize_ > 0.0f)) return false;
+  out.camera = Handle<Camera>(const_cast<Camera*>(this));
+  out.cullingMask = cullingMask_;
+  out.worldToCamera = worldToCameraMatrix();
+  out.projection = projectionMatrix();
+  return true;
+}
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
   const Transform* t = transform();

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class Texture;
+
 // What a camera renders for; the editor's scene view is 2.
 enum class CameraType { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
 
@@ -47,6 +49,23 @@ class Camera final : public Behaviour {
   // The solid colour of CameraClearFlags::SolidColor (kept whatever the flags are).
   const Color& backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(const Color& c) { backgroundColor_ = c; }
+
+  // An off-screen target; null for the screen.
+  Handle<Texture> targetTexture;
+  // The camera clears to the engine's skybox before drawing.
+  bool clearsToSkybox() const { return clearFlags_ == CameraClearFlags::Skybox; }
+  // Aspect override (width ÷ height); 0 follows the screen.
+  void setAspect(float aspect) { aspectOverride_ = aspect; }
+
+  // The parameters a cull takes: false (and nothing set) when the camera cannot cull, such as
+  // one with an empty view (no pixels, or near plane not before far plane, or no orthographic size).
+  struct CullingParameters {
+    Handle<Camera> camera;
+    int cullingMask = -1;
+    Matrix4x4 worldToCamera = Matrix4x4::identity;
+    Matrix4x4 projection = Matrix4x4::identity;
+  };
+  bool TryGetCullingParameters(CullingParameters& out) const;
 
   // The camera draws into the whole screen.
   int pixelWidth() const;
@@ -85,6 +104,11 @@ class Camera final : public Behaviour {
   int cullingMask_ = -1;
   CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
   Color backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 5 / 255.0f};
+
+  float aspectOverride_ = 0.0f;
 };
+
+// The projection as the graphics device takes it (the stand-in's device takes it unchanged).
+inline Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool /*renderIntoTexture*/) { return projection; }
 
 }  // namespace engine

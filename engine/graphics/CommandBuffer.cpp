@@ -80,4 +80,49 @@ void CommandBuffer::IssuePluginCustomTextureUpdateV2(RenderEventCallback callbac
   commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::SetRenderTarget(std::string target, RenderBufferLoadAction colorLoad,
+                                    RenderBufferStoreAction colorStore, RenderBufferLoadAction depthLoad,
+                                    RenderBufferStoreAction depthStore) {
+  RenderCommand c;
+  c.kind = CommandKind::SetRenderTarget;
+  c.targetName = std::move(target);
+  c.colorLoad = colorLoad;
+  c.colorStore = colorStore;
+  c.depthLoad = depthLoad;
+  c.depthStore = depthStore;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& backgroundColor) {
+  RenderCommand c;
+  c.kind = CommandKind::ClearRenderTarget;
+  c.clearDepth = clearDepth;
+  c.clearColor = clearColor;
+  c.backgroundColor = backgroundColor;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetViewMatrix(const Matrix4x4& view) {
+  RenderCommand c;
+  c.kind = CommandKind::SetViewMatrix;
+  c.view = view;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {
+  RenderCommand c;
+  c.kind = CommandKind::SetViewProjectionMatrices;
+  c.view = view;
+  c.projection = projection;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalVector(std::string name, const Vector4& value) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalVector;
+  c.globalName = std::move(name);
+  c.vector = value;
+  commands_.push_back(std::move(c));
+}
+
 }  // namespace engine

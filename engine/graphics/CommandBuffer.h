@@ -11,7 +11,9 @@
 #include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/RenderThread.h"
 #include "engine/graphics/Texture.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector4.h"
 
 namespace engine {
 
@@ -26,7 +28,15 @@ enum class CommandKind {
   DrawMeshInstancedProcedural,  // instances placed by the shader: no matrices of their own
   GetTemporaryRT,               // a temporary target by name, kept until the camera's end
   ReleaseTemporaryRT,
+  SetRenderTarget,            // binds a target (targetName, empty: the camera's) with load and store actions
+  ClearRenderTarget,          // clears depth and/or colour
+  SetViewMatrix,
+  SetViewProjectionMatrices,
+  SetGlobalVector,            // a global shader vector, set when the buffer runs
 };
+
+enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
+enum class RenderBufferStoreAction { Store = 0, Resolve = 1, StoreAndResolve = 2, DontCare = 3 };
 
 struct RenderCommand {
   CommandKind kind = CommandKind::DrawMesh;
@@ -45,6 +55,21 @@ struct RenderCommand {
   std::string targetName;
   RenderTextureDescriptor descriptor;
   FilterMode filter = FilterMode::Point;
+  // Target binding.
+  RenderBufferLoadAction colorLoad = RenderBufferLoadAction::Load;
+  RenderBufferStoreAction colorStore = RenderBufferStoreAction::Store;
+  RenderBufferLoadAction depthLoad = RenderBufferLoadAction::Load;
+  RenderBufferStoreAction depthStore = RenderBufferStoreAction::Store;
+  // Clears.
+  bool clearDepth = false;
+  bool clearColor = false;
+  Color backgroundColor;
+  // Matrices.
+  Matrix4x4 view = Matrix4x4::identity;
+  Matrix4x4 projection = Matrix4x4::identity;
+  // Global values.
+  std::string globalName;
+  Vector4 vector;
 };
 
 class CommandBuffer {
@@ -69,6 +94,14 @@ class CommandBuffer {
   // record (it fills in `texData`), the engine copies width × height × bpp bytes from there into
   // the texture's uploaded image, then the callback gets event 10.
   void IssuePluginCustomTextureUpdateV2(RenderEventCallback callback, Texture* texture, uint32_t userData);
+
+  // Binds the target (empty name: the camera's own) with these load and store actions.
+  void SetRenderTarget(std::string target, RenderBufferLoadAction colorLoad, RenderBufferStoreAction colorStore,
+                       RenderBufferLoadAction depthLoad, RenderBufferStoreAction depthStore);
+  void ClearRenderTarget(bool clearDepth, bool clearColor, const Color& backgroundColor);
+  void SetViewMatrix(const Matrix4x4& view);
+  void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
+  void SetGlobalVector(std::string name, const Vector4& value);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

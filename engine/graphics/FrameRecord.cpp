@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderingStep.h"
 
 namespace engine {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 struct Records {
   FrameRecord last;
   FrameRecord current;
+  int order = 0;
 };
 
 Records& R() {
@@ -35,8 +37,39 @@ std::vector<const DrawRecord*> FrameRecord::DrawsOfMesh(std::string_view meshNam
 
 const FrameRecord& FrameRecord::Last() { return R().last; }
 FrameRecord& FrameRecord::Current() { return R().current; }
-void FrameRecord::AddDraw(DrawRecord draw) { R().current.draws.push_back(std::move(draw)); }
-void FrameRecord::AddGlobal(GlobalWrite write) { R().current.globals.push_back(std::move(write)); }
+void FrameRecord::AddDraw(DrawRecord draw) {
+  draw.order = R().order++;
+  R().current.draws.push_back(std::move(draw));
+}
+void FrameRecord::AddGlobal(GlobalWrite write) {
+  if (!write.camera) write.camera = Handle<Camera>(RenderingStep::currentCamera());
+  write.order = R().order++;
+  R().current.globals.push_back(std::move(write));
+}
+
+void FrameRecord::AddPass(PassRecord pass) {
+  pass.order = R().order++;
+  R().current.passes.push_back(std::move(pass));
+}
+
+void FrameRecord::AddCommand(CommandRecord command) {
+  command.order = R().order++;
+  R().current.commands.push_back(std::move(command));
+}
+
+std::vector<const CommandRecord*> FrameRecord::CommandsFor(const Camera* camera) const {
+  std::vector<const CommandRecord*> out;
+  for (const auto& c : commands)
+    if (c.camera.get() == camera) out.push_back(&c);
+  return out;
+}
+
+std::vector<const PassRecord*> FrameRecord::PassesFor(const Camera* camera) const {
+  std::vector<const PassRecord*> out;
+  for (const auto& p : passes)
+    if (p.camera.get() == camera) out.push_back(&p);
+  return out;
+}
 
 void FrameRecord::Complete() {
   auto& r = R();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/ShaderValues.h"
+#include "engine/graphics/StencilState.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
@@ -38,6 +40,12 @@ struct DrawRecord {
   bool castShadows = true;
   bool receiveShadows = true;
   Handle<Renderer> renderer;  // the renderer drawn, null for other draws
+  // A stencil override of the draw (a pass's state block), with its reference value.
+  bool stencilOverride = false;
+  StencilState stencil;
+  int stencilReference = 0;
+
+  int order = 0;  // place among every record of the frame (draws, globals, passes, commands)
 
   const Matrix4x4& matrix() const { return matrices.front(); }
 };
@@ -48,7 +56,26 @@ struct GlobalWrite {
   std::string name;  // property name or keyword
   GlobalWriteKind kind = GlobalWriteKind::Value;
   ShaderValue value;  // for Value writes
+  Handle<Camera> camera;  // the camera being rendered when it was written, null outside cameras
+  int order = 0;
   ShaderValueKind valueKind() const { return KindOf(value); }
+};
+
+// A pass the pipeline ran for a camera: its event and its name (profiling name, else its class).
+struct PassRecord {
+  Handle<Camera> camera;
+  int event = 0;
+  std::string name;
+  int order = 0;
+};
+
+// A state command that reached a camera: a target binding, a clear or a matrix change.
+struct CommandRecord {
+  Handle<Camera> camera;
+  DrawSource source = DrawSource::Immediate;
+  int passEvent = -1;
+  RenderCommand command;
+  int order = 0;
 };
 
 class FrameRecord {
@@ -56,6 +83,12 @@ class FrameRecord {
   int frame = 0;  // Time::frameCount of the frame
   std::vector<DrawRecord> draws;
   std::vector<GlobalWrite> globals;
+  std::vector<PassRecord> passes;
+  std::vector<CommandRecord> commands;
+
+  std::vector<const CommandRecord*> CommandsFor(const Camera* camera) const;
+  // The passes that ran for the camera, in order.
+  std::vector<const PassRecord*> PassesFor(const Camera* camera) const;
 
   // Draws that reached the camera (in order).
   std::vector<const DrawRecord*> DrawsFor(const Camera* camera) const;
@@ -68,6 +101,8 @@ class FrameRecord {
   static FrameRecord& Current();
   static void AddDraw(DrawRecord draw);
   static void AddGlobal(GlobalWrite write);
+  static void AddPass(PassRecord pass);
+  static void AddCommand(CommandRecord command);
   // Completes the current record: it becomes Last() and a fresh one starts.
   static void Complete();
   static void ResetForTests();

@@ -6,6 +6,8 @@
 // drawn. Live renderers are listed in creation order for the rendering step (main thread).
 #include <vector>
 
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/math/Bounds.h"
@@ -57,6 +59,8 @@ class Renderer : public Component {
   const MaterialPropertyBlock& propertyBlock() const { return block_; }
 
   ShadowCastingMode shadowCastingMode() const { return shadowCasting_; }
+  // Rendering-layer bits (layer 0 by default); a draw keeps renderers sharing a bit with its mask.
+  uint32_t renderingLayerMask = 1;
   void setShadowCastingMode(ShadowCastingMode m) { shadowCasting_ = m; }
   bool receiveShadows() const { return receiveShadows_; }
   void setReceiveShadows(bool on) { receiveShadows_ = on; }

@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
@@ -160,6 +161,15 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
         break;  // targets belong to the render pipeline's context
       case CommandKind::PluginTextureUpdate:
         SubmitTextureUpdate(c);
+        break;
+      case CommandKind::SetGlobalVector:
+        Shader::SetGlobalVector(c.globalName, c.vector);
+        break;
+      case CommandKind::SetRenderTarget:
+      case CommandKind::ClearRenderTarget:
+      case CommandKind::SetViewMatrix:
+      case CommandKind::SetViewProjectionMatrices:
+        FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
         break;
     }
   }

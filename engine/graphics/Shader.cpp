@@ -48,7 +48,7 @@ template <class V>
 void WriteGlobal(int id, V value) {
   if (id < 0) return;
   ShaderValue recorded{value};
-  FrameRecord::AddGlobal(GlobalWrite{Shader::IDToName(id), GlobalWriteKind::Value, recorded});
+  FrameRecord::AddGlobal(GlobalWrite{Shader::IDToName(id), GlobalWriteKind::Value, recorded, {}, 0});
   auto& store = G().values;
   if constexpr (std::is_same_v<V, float>) store.SetFloat(id, value);
   else if constexpr (std::is_same_v<V, int>) store.SetInt(id, value);
@@ -94,7 +94,7 @@ void Shader::SetGlobalMatrixArray(int id, std::vector<Matrix4x4> v) { WriteGloba
 
 void Shader::SetGlobalTexture(int id, Texture* t) {
   if (id < 0) return;
-  FrameRecord::AddGlobal(GlobalWrite{IDToName(id), GlobalWriteKind::Value, TextureValue{Handle<Texture>(t)}});
+  FrameRecord::AddGlobal(GlobalWrite{IDToName(id), GlobalWriteKind::Value, TextureValue{Handle<Texture>(t)}, {}, 0});
   G().values.SetTexture(id, t);
 }
 
@@ -109,13 +109,13 @@ std::vector<Vector4> Shader::GetGlobalVectorArray(int id) { return G().values.Ge
 const ShaderPropertyStore& Shader::globals() { return G().values; }
 
 void Shader::EnableKeyword(std::string_view keyword) {
-  FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOn, 1});
+  FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOn, 1, {}, 0});
   auto& k = G().keywords;
   if (std::find(k.begin(), k.end(), keyword) == k.end()) k.emplace_back(keyword);
 }
 
 void Shader::DisableKeyword(std::string_view keyword) {
-  FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOff, 0});
+  FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOff, 0, {}, 0});
   std::erase(G().keywords, keyword);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/StencilState.h"
 #include "engine/srp/RenderingData.h"
 
 namespace engine {
@@ -40,6 +41,9 @@ enum class RenderStateMask { Nothing = 0, Blend = 1, Raster = 2, Depth = 4, Sten
 
 struct RenderStateBlock {
   RenderStateMask mask = RenderStateMask::Nothing;
+  // Used when the mask holds Stencil.
+  StencilState stencilState;
+  int stencilReference = 0;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/RenderingStep.h"
 #include "engine/srp/RenderPipelineManager.h"
 #include "engine/srp/Volume.h"
@@ -30,6 +31,9 @@ State& S() {
 RenderingData MakeRenderingData(Camera* camera, const RenderPipelineAsset& asset, ScriptableRenderer* renderer) {
   RenderingData rd;
   rd.cameraData.camera = camera;
+  rd.cameraData.cameraType = camera->cameraType();
+  rd.cameraData.clearsToSkybox = camera->clearsToSkybox();
+  rd.cameraData.targetTexture = camera->targetTexture;
   rd.cameraData.maxShadowDistance = std::min(asset.shadowDistance, camera->farClipPlane());
   rd.cameraData.cameraTargetDescriptor.width = camera->pixelWidth();
   rd.cameraData.cameraTargetDescriptor.height = camera->pixelHeight();
@@ -101,6 +105,7 @@ void RunPasses(const std::vector<ScriptableRenderPass*>& passes, std::size_t& ne
                RenderingData& rd) {
   for (; next < passes.size() && passes[next]->renderPassEvent <= upTo; ++next) {
     ScriptableRenderPass* p = passes[next];
+    FrameRecord::AddPass({Handle<Camera>(ctx.camera()), p->renderPassEvent, p->PassName(), 0});
     ctx.SetPassSource(p->renderPassEvent, p->TargetName());
     try {
       p->Execute(ctx, rd);
@@ -109,6 +114,27 @@ void RunPasses(const std::vector<ScriptableRenderPass*>& passes, std::size_t& ne
     }
   }
 }
+
+// The pipeline's own main-light shadow map, rendered while the camera's shadow switch is on
+// after the features have added their passes.
+class MainLightShadowCasterPass final : public ScriptableRenderPass {
+ public:
+  MainLightShadowCasterPass() {
+    renderPassEvent = RenderPassEvents::BeforeRenderingShadows;
+    profilingName = "MainLightShadowCasterPass";
+  }
+  void Execute(ScriptableRenderContext&, RenderingData&) override {}
+};
+
+// The pass that writes the finished image; queued even while the remove-all switch is on.
+class FinalPostProcessPass final : public ScriptableRenderPass {
+ public:
+  FinalPostProcessPass() {
+    renderPassEvent = RenderPassEvents::AfterRendering;
+    profilingName = "FinalPostProcessPass";
+  }
+  void Execute(ScriptableRenderContext&, RenderingData&) override {}
+};
 
 void DrawStep(ScriptableRenderContext& ctx, int queueStep, RenderQueueRange range, SortingCriteria sorting) {
   ctx.SetStepSource(queueStep);
@@ -143,6 +169,10 @@ void RenderPipeline::Render(const std::vector<Camera*>& cameras) {
     std::vector<ScriptableRenderPass*> passes;
     if (r) {
       r->SetupPasses(rd);
+      static MainLightShadowCasterPass mainLightShadows;
+      if (rd.shadowData.supportsMainLightShadows) r->EnqueuePass(&mainLightShadows);
+      static FinalPostProcessPass finalPost;
+      r->EnqueuePass(&finalPost, true);
       passes = r->SortedPasses();
     }
     ctx.BeginCamera(camera, RenderingStep::Cull(camera));

@@ -29,6 +29,11 @@ enum class SortingCriteria : int {
 
 struct CameraData {
   Camera* camera = nullptr;
+  CameraType cameraType = CameraType::Game;
+  bool clearsToSkybox = true;
+  Handle<Texture> targetTexture;  // null: the screen
+  bool isSceneViewCamera() const { return cameraType == CameraType::SceneView; }
+  bool isPreviewCamera() const { return cameraType == CameraType::Preview; }
   float maxShadowDistance = 0.0f;
   RenderTextureDescriptor cameraTargetDescriptor;
   SortingCriteria defaultOpaqueSortFlags = SortingCriteria::CommonOpaque;
@@ -49,6 +54,7 @@ struct LightData {
 };
 
 struct ShadowData {
+  // The camera's switch for the pipeline's own main-light shadow map; features may turn it off.
   bool supportsMainLightShadows = false;
   int mainLightShadowCascadesCount = 1;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Renderer.h"
@@ -26,7 +27,7 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
 }
 
 void ScriptableRenderContext::DrawRenderers(const DrawingSettings& drawing, const FilteringSettings& filtering,
-                                            const RenderStateBlock*) {
+                                            const RenderStateBlock* stateBlock) {
   if (!camera_) return;
   struct Item {
     Renderer* renderer;
@@ -41,6 +42,7 @@ void ScriptableRenderContext::DrawRenderers(const DrawingSettings& drawing, cons
   for (Renderer* r : visible_) {
     if (!r->IsAlive() || r->forceRenderingOff()) continue;
     if ((filtering.layerMask & (1 << r->gameObject()->layer())) == 0) continue;
+    if ((filtering.renderingLayerMask & r->renderingLayerMask) == 0) continue;
     const auto materials = r->sharedMaterials();
     for (std::size_t i = 0; i < materials.size(); ++i) {
       Material* m = materials[i];
@@ -65,6 +67,8 @@ void ScriptableRenderContext::DrawRenderers(const DrawingSettings& drawing, cons
     if (frontToBack) return a.distance < b.distance;
     return false;
   });
+  const bool stencil =
+      stateBlock && (static_cast<int>(stateBlock->mask) & static_cast<int>(RenderStateMask::Stencil)) != 0;
   for (const Item& it : items) {
     Mesh* mesh = it.renderer->RenderMesh();
     if (!mesh) continue;
@@ -76,7 +80,28 @@ void ScriptableRenderContext::DrawRenderers(const DrawingSettings& drawing, cons
                           it.renderer->HasPropertyBlock() ? &it.renderer->propertyBlock() : nullptr,
                           it.renderer->gameObject()->layer(), it.renderer->shadowCastingMode() != ShadowCastingMode::Off,
                           it.renderer->receiveShadows(), it.renderer, draw_);
+    if (stencil && !FrameRecord::Current().draws.empty()) {
+      DrawRecord& d = FrameRecord::Current().draws.back();
+      d.stencilOverride = true;
+      d.stencil = stateBlock->stencilState;
+      d.stencilReference = stateBlock->stencilReference;
+    }
   }
+}
+
+void ScriptableRenderContext::DrawRenderers(const CullingResults& cullingResults, const DrawingSettings& drawing,
+                                            const FilteringSettings& filtering, const RenderStateBlock* stateBlock) {
+  std::vector<Renderer*> own = std::move(visible_);
+  visible_ = cullingResults.visibleRenderers;
+  DrawRenderers(drawing, filtering, stateBlock);
+  visible_ = std::move(own);
+}
+
+CullingResults ScriptableRenderContext::Cull(const Camera::CullingParameters& parameters) {
+  CullingResults out;
+  out.camera = parameters.camera;
+  if (Camera* c = parameters.camera.get()) out.visibleRenderers = RenderingStep::Cull(c);
+  return out;
 }
 
 void ScriptableRenderContext::BeginCamera(Camera* camera, std::vector<Renderer*> visible) {

@@ -18,6 +18,12 @@ namespace engine {
 class Renderer;
 class Shader;
 
+// The renderers a cull found visible.
+struct CullingResults {
+  Handle<Camera> camera;
+  std::vector<Renderer*> visibleRenderers;
+};
+
 class ScriptableRenderContext {
  public:
   Camera* camera() const { return camera_; }
@@ -32,6 +38,11 @@ class ScriptableRenderContext {
   // the order the sort flags ask; with an override material, its pass instead.
   void DrawRenderers(const DrawingSettings& drawing, const FilteringSettings& filtering,
                      const RenderStateBlock* stateBlock = nullptr);
+  // The same, over the renderers of another cull.
+  void DrawRenderers(const CullingResults& cullingResults, const DrawingSettings& drawing,
+                     const FilteringSettings& filtering, const RenderStateBlock* stateBlock = nullptr);
+  // Culls the scene as the parameters' camera sees it.
+  CullingResults Cull(const Camera::CullingParameters& parameters);
   void Submit() {}
 
   struct TemporaryTarget {

@@ -43,6 +43,8 @@ class ScriptableRenderPass {
   }
 
   std::string profilingName;
+  // How the frame record names the pass: its profiling name, else its class name.
+  std::string PassName() const;
 
  private:
   RenderTargetHandle colorAttachment_;

@@ -71,6 +71,31 @@ using Vector3Parameter = VolumeParameterOf<Vector3>;
 using Vector4Parameter = VolumeParameterOf<Vector4>;
 using TextureParameter = VolumeParameterOf<Handle<Texture>>;
 
+// A float kept within [min, max] (or at least min): overrides and blends are clamped.
+class ClampedFloatParameter : public FloatParameter {
+ public:
+  ClampedFloatParameter(float v, float minimum, float maximum, bool overridden = false)
+      : FloatParameter(v, overridden), min(minimum), max(maximum) {}
+  float min;
+  float max;
+  void Override(float v) { FloatParameter::Override(Clamp(v)); }
+  void InterpFrom(const VolumeParameter& to, float t) override {
+    FloatParameter::InterpFrom(to, t);
+    value = Clamp(value);
+  }
+  void SetValueFrom(const VolumeParameter& other) override {
+    FloatParameter::SetValueFrom(other);
+    value = Clamp(value);
+  }
+  float Clamp(float v) const { return v < min ? min : (v > max ? max : v); }
+};
+
+class MinFloatParameter : public ClampedFloatParameter {
+ public:
+  MinFloatParameter(float v, float minimum, bool overridden = false)
+      : ClampedFloatParameter(v, minimum, 3.402823466e+38f, overridden) {}
+};
+
 class VolumeComponent {
  public:
   virtual ~VolumeComponent() = default;

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/Camera.h"
 
 namespace engine::ui {
 namespace {
@@ -63,9 +64,21 @@ void StageCamera::ApplyScreenSize() {
   fittedHeight_ = Stage::screenHeight();
   orthographicSize_ = static_cast<float>(fittedHeight_) / 2 * UnitsPerPixel;
   aspect_ = static_cast<float>(fittedWidth_) / static_cast<float>(fittedHeight_);
+  if (engine::Camera* c = camera()) {
+    c->setOrthographicSize(orthographicSize_);
+    c->setAspect(aspect_);
+  }
 }
 
+engine::Camera* StageCamera::camera() const { return GetComponent<engine::Camera>(); }
+
 void StageCamera::OnEnable() {
+  if (!camera()) {
+    auto* c = gameObject()->AddComponent<engine::Camera>();
+    c->setOrthographic(true);
+    c->setCullingMask(1 << UILayer);
+    c->setDepth(100);
+  }
   ApplyScreenSize();
   auto& s = S();
   s.mainCamera = this;

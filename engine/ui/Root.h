@@ -16,6 +16,10 @@
 #include "engine/core/Component.h"
 #include "engine/ui/UIObject.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace engine::ui {
 
 class Stage {
@@ -31,6 +35,8 @@ class StageCamera final : public engine::Behaviour {
  public:
   // World units per screen pixel of the UI camera.
   static constexpr float UnitsPerPixel = 0.01f;
+  // The layer the UI's renderers live on; the stage camera sees only it.
+  static constexpr int UILayer = 5;
 
   void OnEnable() override;
   void Update() override;
@@ -41,6 +47,9 @@ class StageCamera final : public engine::Behaviour {
   int fittedHeight() const { return fittedHeight_; }
   // Fits the camera to the current screen size.
   void ApplyScreenSize();
+  // The camera component on the stage camera's object (orthographic, fitted, the UI layer only),
+  // made when the stage camera is first enabled.
+  engine::Camera* camera() const;
 
   using EnabledHook = std::function<void(StageCamera&)>;
   static int AddEnabledHook(EnabledHook hook);

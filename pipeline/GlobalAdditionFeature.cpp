@@ -1,0 +1,80 @@
+#include "pipeline/GlobalAdditionFeature.h"
+
+#include "engine/content/RegistryTypes.h"
+#include "engine/graphics/Shader.h"
+#include "engine/srp/Volume.h"
+#include "pipeline/PlanarShadowVolume.h"
+
+namespace Lumeth::Rendering {
+
+using engine::RenderPassEvents::BeforeRenderingOpaques;
+using engine::RenderPassEvents::BeforeRenderingTransparents;
+using engine::RenderQueueRange;
+using engine::StencilState;
+
+int GlobalAdditionFeature::_PlanarShadowStrength() {
+  static const int id = engine::Shader::PropertyToID("_PlanarShadowStrength");
+  return id;
+}
+
+int GlobalAdditionFeature::_ShadowDistanceSqr() {
+  static const int id = engine::Shader::PropertyToID("_ShadowDistanceSqr");
+  return id;
+}
+
+void GlobalAdditionFeature::Create() {
+  m_GlobalParamsPass = std::make_unique<GlobalParamsPass>();
+  StencilState off = STENCILSTATE_DEFAULT();
+  off.enabled = false;
+  m_AlphaClipPreZPass = std::make_unique<engine::DrawObjectsPass>(
+      "AlphaClipPreZPass", std::vector<std::string>{"AlphaClipPreZ"}, true, BeforeRenderingOpaques,
+      RenderQueueRange::opaque(), LAYERMASK_EVERYTHING, off, 0);
+  // The first shadow fragment on a pixel sets stencil bit 7; later ones fail the not-equal test,
+  // so overlapping planar shadows do not darken twice.
+  StencilState once;
+  once.enabled = true;
+  once.compareFunction = engine::CompareFunction::NotEqual;
+  once.readMask = 128;
+  once.writeMask = 128;
+  once.passOperation = engine::StencilOp::Replace;
+  once.failOperation = engine::StencilOp::Keep;
+  once.zFailOperation = engine::StencilOp::Keep;
+  m_PlanarShadowPass = std::make_unique<engine::DrawObjectsPass>(
+      "PlanarShadowPass", std::vector<std::string>{"PlanarShadow"}, true, BeforeRenderingTransparents,
+      RenderQueueRange::opaque(), LAYERMASK_EVERYTHING, once, 128);
+  m_TransparentBackPass = std::make_unique<engine::DrawObjectsPass>(
+      "TransparentBackPass", std::vector<std::string>{"TransparentBack"}, false, BeforeRenderingTransparents,
+      RenderQueueRange::all(), LAYERMASK_EVERYTHING, STENCILSTATE_DEFAULT(), STENCILREF_DEFAULT);
+  m_TransparentFrontPass = std::make_unique<engine::DrawObjectsPass>(
+      "TransparentFrontPass", std::vector<std::string>{"TransparentFront"}, false, BeforeRenderingTransparents,
+      RenderQueueRange::all(), LAYERMASK_EVERYTHING, STENCILSTATE_DEFAULT(), STENCILREF_DEFAULT);
+}
+
+void GlobalAdditionFeature::AddRenderPasses(engine::ScriptableRenderer& renderer, engine::RenderingData& renderingData) {
+  if (!m_GlobalParamsPass) Create();
+  m_GlobalParamsPass->Execute(renderer, renderingData);
+  renderingData.shadowData.supportsMainLightShadows = false;
+  engine::VolumeStack* stack = engine::VolumeManager::stack;
+  PlanarShadowVolume* planar = stack ? stack->GetComponent<PlanarShadowVolume>() : nullptr;
+  if (planar && planar->IsActive()) {
+    const float d = planar->shadowDistanceSqr.value;
+    engine::Shader::SetGlobalVector(_ShadowDistanceSqr(), engine::Vector4{d, 1.0f / d, 0, 0});
+    renderer.EnqueuePass(m_PlanarShadowPass.get());
+    engine::Shader::DisableKeyword("_USE_CUSTOM_SHADOW");
+  } else {
+    renderingData.shadowData.supportsMainLightShadows = true;
+    engine::Shader::DisableKeyword("_USE_CUSTOM_SHADOW");
+  }
+  renderer.EnqueuePass(m_AlphaClipPreZPass.get());
+  renderer.EnqueuePass(m_TransparentBackPass.get());
+  renderer.EnqueuePass(m_TransparentFrontPass.get());
+}
+
+void GlobalAdditionFeature::RegisterType() {
+  if (engine::TypeRegistry::Find("GlobalAdditionFeature")) return;
+  engine::TypeBuilder<GlobalAdditionFeature, engine::ScriptableRendererFeature>("GlobalAdditionFeature",
+                                                                                "ScriptableRendererFeature");
+  engine::content::RegisterRegistryAsset<GlobalAdditionFeature>("GlobalAdditionFeature");
+}
+
+}  // namespace Lumeth::Rendering

@@ -1,0 +1,35 @@
+#pragma once
+// The renderer feature that adds the game's own passes: per camera it publishes the global
+// lighting and fog values, picks the shadow mode (planar shadows or the pipeline's main-light
+// shadows) and enqueues its object-drawing passes in a fixed order.
+#include <memory>
+
+#include "engine/graphics/StencilState.h"
+#include "engine/srp/DrawObjectsPass.h"
+#include "engine/srp/ScriptableRenderer.h"
+#include "engine/srp/ScriptableRendererFeature.h"
+#include "pipeline/GlobalParamsPass.h"
+
+namespace Lumeth::Rendering {
+
+class GlobalAdditionFeature final : public engine::ScriptableRendererFeature {
+ public:
+  static int _PlanarShadowStrength();  // nothing publishes it
+  static int _ShadowDistanceSqr();
+  static constexpr int LAYERMASK_EVERYTHING = -1;
+  static engine::StencilState STENCILSTATE_DEFAULT() { return engine::StencilState::defaultValue(); }
+  static constexpr int STENCILREF_DEFAULT = 0;
+
+  void Create() override;
+  void AddRenderPasses(engine::ScriptableRenderer& renderer, engine::RenderingData& renderingData) override;
+
+  std::unique_ptr<GlobalParamsPass> m_GlobalParamsPass;
+  std::unique_ptr<engine::DrawObjectsPass> m_AlphaClipPreZPass;
+  std::unique_ptr<engine::DrawObjectsPass> m_PlanarShadowPass;
+  std::unique_ptr<engine::DrawObjectsPass> m_TransparentBackPass;
+  std::unique_ptr<engine::DrawObjectsPass> m_TransparentFrontPass;
+
+  static void RegisterType();
+};
+
+}  // namespace Lumeth::Rendering

@@ -1,0 +1,17 @@
+#include "pipeline/PipelineTypes.h"
+
+#include "engine/srp/RenderPipeline.h"
+#include "pipeline/FogManager.h"
+#include "pipeline/GlobalAdditionFeature.h"
+#include "pipeline/UIBlitObject.h"
+
+namespace Lumeth::Rendering {
+
+void RegisterPipelineTypes() {
+  engine::RegisterSrpTypes();
+  GlobalAdditionFeature::RegisterType();
+  UIBlitObject::RegisterType();
+  FogManager::RegisterType();
+}
+
+}  // namespace Lumeth::Rendering
