@@ -218,14 +218,13 @@ TEST_F(TextCommandTest, ActiveAndActiveScriptStoreOnlyWhatTheSettingsFileCanHold
   EXPECT_TRUE(onRoot->enabled());
   EXPECT_TRUE(onInactive->enabled());
 
-  // A value that would break the settings file is refused there; the object still changes.
+  // A remote value with a line break stays one value (the settings file writes it as a
+  // continuation line): no section of its own appears; the object still changes.
   StringDataProc::Cmd("active Player.Panel.0 false");
-  engine::Log::Clear();
   StringDataProc::Cmd("active Player.Panel.0 on\n[evil]");
   EXPECT_TRUE(kids[0]->activeSelf());
-  EXPECT_EQ(LocalSetting::GetString("active", "Player.Panel.0"), "false");
+  EXPECT_EQ(LocalSetting::GetString("active", "Player.Panel.0"), "on\n[evil]");
   EXPECT_EQ(LocalSetting::GetString("evil", "x"), std::nullopt);
-  EXPECT_FALSE(engine::Log::Messages(engine::LogType::Error).empty());
 }
 
 TEST_F(TextCommandTest, FuncAndDispatchRules) {

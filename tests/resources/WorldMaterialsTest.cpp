@@ -125,7 +125,9 @@ TEST_F(WorldMaterials, WorldMaterialsEndToEnd) {
       EXPECT_TRUE(answers.empty());
       return false;
     }
-    if (answers.empty()) EXPECT_LT(framesSinceArrival++, 1);
+    if (answers.empty()) {
+      EXPECT_LT(framesSinceArrival++, 1);
+    }
     return !answers.empty();
   }));
   ASSERT_EQ(answers, (Answers{{7, 0}}));

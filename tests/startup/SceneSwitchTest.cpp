@@ -201,7 +201,7 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   auto* renderer = ground->gameObject()->GetComponent<engine::MeshRenderer>();
   ASSERT_NE(renderer, nullptr);
   ASSERT_NE(renderer->RenderMesh(), nullptr);
-  EXPECT_EQ(renderer->RenderMesh()->name(), "assets/town/ground.mesh");
+  EXPECT_EQ(renderer->RenderMesh()->name(), "ground");  // meshes are named after their file
 
   // A scene without its light maps never becomes current: one error, town stays.
   const auto errors = engine::Log::Count(engine::LogType::Error);

@@ -307,7 +307,9 @@ TEST_F(FrameworkRuntime, ScriptsStartTheDebugConsoleThroughTheRuntime) {
   runtime->setting.ServerIP = "10.0.0.5";
   Take();
   state.Run("Game.LogUtils.StartDebug()");
-  EXPECT_EQ(Take(), Lines{"add.DebugRuntime runtime 10.0.0.5"});
+  const auto consoles = runtime->gameObject()->GetComponents<NetLog::DebugRuntime>();
+  ASSERT_EQ(consoles.size(), 1u);
+  EXPECT_EQ(consoles[0]->setting, &runtime->setting);
 }
 
 TEST_F(FrameworkRuntime, QuittingJoinsTheModuleSubThread) {

@@ -138,7 +138,7 @@ TEST_F(AuthoringTools, SettingsAssetsLoadFromBundlesWithTheirDefaultsKept) {
   EXPECT_EQ(loaded->setting.details[0].NrSteps, 4);
   EXPECT_EQ(loaded->setting.details[0].RemoveSamllParts, 3);
   ASSERT_TRUE(loaded->setting.details[0].ori);
-  EXPECT_EQ(loaded->setting.details[0].ori->name(), "assets/lod/ori.mesh");
+  EXPECT_EQ(loaded->setting.details[0].ori->name(), "ori");  // meshes are named after their file
   auto* paint = bundle->LoadAsset<ZRender::MeshShaderType>("paint");
   ASSERT_NE(paint, nullptr);
   EXPECT_EQ(paint->brushIndex, 3);
