@@ -17,6 +17,7 @@
 #include "engine/lua/LuaClient.h"
 #include "engine/lua/ResourceLoader.h"
 #include "engine/srp/RenderPipelineManager.h"
+#include "resources/packs/PackManager.h"
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "startup/boot/RuntimeWiring.h"
@@ -28,6 +29,7 @@
 
 using engine::lua::LuaClient;
 using morvane::tools::BundleWriter;
+using ZFramework::Data::PackManager;
 using ZRender::ZScene;
 using ZRender::ZSceneMgr;
 
@@ -104,12 +106,9 @@ class SceneSwitch : public morvane::test::BundleTest {
     }
   }
 
-  // Boots the runtime and the script client; the pack caches are this test's counters.
+  // Boots the runtime and the script client.
   void Boot() {
     Boot::InstallRuntimeHooks();
-    auto& hooks = ZFRuntime::Hooks();
-    hooks.raiseCacheId = [this] { ++generation; };
-    hooks.packManagerClear = [this](int32_t mode) { purges.push_back(mode); };
     auto* host = engine::GameObject::Create("runtime");
     host->AddComponent<ZFRuntime>();
     engine::Player::Frame();  // the runtime's start
@@ -153,8 +152,6 @@ class SceneSwitch : public morvane::test::BundleTest {
   LuaClient* client = nullptr;
   ZSceneMgr::SceneChanged runtimeHandler;
   std::vector<std::string> switches;
-  int generation = 0;
-  std::vector<int32_t> purges;
   bool oldIntact = false;
   engine::Handle<engine::GameObject> oldScene;
   engine::Handle<engine::GameObject> oldTemplate;
@@ -163,13 +160,12 @@ class SceneSwitch : public morvane::test::BundleTest {
 TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   StartDownloads();
   Boot();
-  const int generationAtStart = generation;
+  const int32_t generationAtStart = PackManager::CacheID;
   Load("town");
   ASSERT_TRUE(FramesUntilCurrent("town"));
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town"}));
   EXPECT_EQ(Levels(), "0;");
-  EXPECT_EQ(generation, generationAtStart + 1);
-  EXPECT_EQ(purges, (std::vector<int32_t>{1}));
+  EXPECT_EQ(PackManager::CacheID, generationAtStart + 1);  // one cache generation per switch
   auto* sceneInstance = engine::GameObject::Find("Scene");
   ASSERT_NE(sceneInstance, nullptr);
   EXPECT_NE(engine::GameObject::Find("Light"), nullptr);
@@ -210,7 +206,7 @@ TEST_F(SceneSwitch, ScriptsLoadScenesByKeyAndTheRuntimeHearsEachSwitch) {
   EXPECT_EQ(switches, (std::vector<std::string>{"none>town", "town>harbour"}));
   EXPECT_TRUE(oldIntact);
   EXPECT_EQ(Levels(), "0;0;");
-  EXPECT_EQ(purges, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(PackManager::CacheID, generationAtStart + 2);
   engine::Player::Frame();
   // Town's instances are destroyed and its templates unloaded once the switch is over.
   EXPECT_FALSE(oldScene);
