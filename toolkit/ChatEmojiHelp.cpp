@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/strings/Utf8.h"
+
 namespace Game {
 
 namespace {
@@ -70,21 +72,7 @@ std::string ChatEmojiHelp::GetEmojiUnicode(std::string_view emoji) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
     throw std::runtime_error("GetEmojiUnicode: \"" + std::string(emoji) + "\" is not a code point");
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  morvane::Framework::AppendUtf8(out, cp);
   return out;
 }
 

@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 namespace SafePath = morvane::SafePath;
+using morvane::Framework::AppendUtf8;
 
 namespace Game {
 
@@ -63,24 +64,6 @@ void WriteWhole(const std::string& full, std::string_view bytes) {
     if (ec) throw std::runtime_error("cannot create folder of \"" + full + "\": " + ec.message());
   }
   morvane::Framework::WriteFileAtomically(target, bytes);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 constexpr uint32_t kReplacement = 0xFFFD;

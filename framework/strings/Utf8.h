@@ -16,6 +16,9 @@ bool IsValidUtf8(std::string_view s);
 // The text with every invalid sequence replaced by U+FFFD.
 std::string Utf8Sanitize(std::string_view s);
 
+// Appends the UTF-8 form of a code point (1 to 4 bytes; the caller keeps it a valid scalar value).
+void AppendUtf8(std::string& out, char32_t c);
+
 // s without a leading UTF-8 byte-order mark (EF BB BF).
 std::string_view StripBom(std::string_view s);
 
