@@ -126,6 +126,8 @@ TEST_F(DownloadStepTest, ScriptsQueueIntoAFolderAndHearDownloadOver) {
   EXPECT_TRUE(step->DownloadOver.empty());
   EXPECT_EQ(Local("pack/x_1.ab"), TestBytes(300, 8));
   EXPECT_EQ(server.RequestsFor("/assetsbundle/role/x_1.ab"), 0);
+}
+
 // A power cut after a rename the device had not yet made durable leaves the target empty or
 // short: the file systems in use never make a size durable ahead of the data. The step lets the
 // slots rename the files the integrity check holds to their size without a sync each; after such
