@@ -143,7 +143,9 @@ TEST_F(HttpManagerTest, FiftyFilesArriveWholeThroughTheModuleHost) {
   for (const auto& entry : fs::recursive_directory_iterator(local.path())) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
-  EXPECT_LE(server.Connections(), manager->MaxTask()) << "slots keep their connections";
+  // Slots keep their connections: a connection per file would make 50. The test server drops a
+  // connection left idle for a second, so on a loaded machine a slot may have to connect again.
+  EXPECT_LE(server.Connections(), 2 * manager->MaxTask()) << "slots keep their connections";
   EXPECT_EQ(CountErrors("WebClient"), 0) << "fast successes are not logged";
   EXPECT_EQ(manager->SlotCount(), 8);
 }
