@@ -177,6 +177,8 @@ TEST_F(HttpManagerTest, AFailingUrlIsTriedFourTimesAndNeverReachesTheSuccessCall
   ASSERT_TRUE(manager->Download(d2, 1));
 
   ASSERT_TRUE(Frames([&] { return completed.load() == 1 && failureCalls == 1; }));
+  // A worker writes its failure line just after its completion.
+  ASSERT_TRUE(Frames([&] { return CountErrors("WebClient下载失败") >= 2; }));
   RunFrames(5);
   EXPECT_EQ(server.RequestsFor("/cdn/bad.bin"), 4);
   EXPECT_EQ(server.RequestsFor("/cdn/bad2.bin"), 4);
@@ -535,7 +537,8 @@ TEST_F(HttpManagerTest, TheFailureLineSaysWhy) {
   auto d = Record("gone.bin", Local("gone.bin"));
   d->Completed = [&](IMission&) { ++completed; };
   ASSERT_TRUE(manager->Download(d, 1));
-  ASSERT_TRUE(Frames([&] { return completed.load() == 1; }));
+  // The worker may write its line just after the completion: wait for both.
+  ASSERT_TRUE(Frames([&] { return completed.load() == 1 && CountErrors("WebClient下载失败") > 0; }));
   EXPECT_EQ(CountErrors("WebClient下载失败"), 1);
   EXPECT_EQ(CountErrors("HTTP 404"), 1);
 }
