@@ -41,7 +41,7 @@ struct Reply {
   DataSet::IpTransit transit;
 };
 
-class InspectionTest : public ConsoleTest {
+class SceneRequestsTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
@@ -97,7 +97,7 @@ std::vector<std::string> Names(const NetLog::ObjectTree& node) {
   return out;
 }
 
-TEST_F(InspectionTest, TreeGroupsSceneRootsKeptObjectsAndTemplates) {
+TEST_F(SceneRequestsTest, TreeGroupsSceneRootsKeptObjectsAndTemplates) {
   tools::BundleWriter w("templates");
   const std::size_t go = w.AddGameObject("Template");
   w.AddAsset("assets/Template.prefab", go);
@@ -135,7 +135,7 @@ TEST_F(InspectionTest, TreeGroupsSceneRootsKeptObjectsAndTemplates) {
   EXPECT_EQ(Names(tree.prefabs()), (std::vector<std::string>{"Template"}));
 }
 
-TEST_F(InspectionTest, InfoDescribesComponentsAndUnknownIdsGetNoReply) {
+TEST_F(SceneRequestsTest, InfoDescribesComponentsAndUnknownIdsGetNoReply) {
   player->transform()->setLocalPosition(Vector3(1, 2, 3));
   probe->speed = 0.1f;
   StartToolAndDevice();
@@ -162,7 +162,7 @@ TEST_F(InspectionTest, InfoDescribesComponentsAndUnknownIdsGetNoReply) {
   EXPECT_EQ(probeValues["mode"], "Slow");
 }
 
-TEST_F(InspectionTest, MemberEditsSetWriteBackOrLogTheFailureLine) {
+TEST_F(SceneRequestsTest, MemberEditsSetWriteBackOrLogTheFailureLine) {
   using NetLog::ProtobufDataPro;
   ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "speed", "2.5"));
   EXPECT_FLOAT_EQ(probe->speed, 2.5f);
@@ -195,7 +195,7 @@ TEST_F(InspectionTest, MemberEditsSetWriteBackOrLogTheFailureLine) {
   EXPECT_TRUE(engine::Log::Messages(engine::LogType::Error).empty());
 }
 
-TEST_F(InspectionTest, MaterialEditsOverTheLinkSetColoursAndLeaveTextures) {
+TEST_F(SceneRequestsTest, MaterialEditsOverTheLinkSetColoursAndLeaveTextures) {
   auto* shader = engine::Object::New<engine::Shader>("Test/Lit");
   shader->AddProperty({"_Color", engine::ShaderPropertyType::Color});
   shader->AddProperty({"_MainTex", engine::ShaderPropertyType::Texture});
@@ -232,7 +232,7 @@ TEST_F(InspectionTest, MaterialEditsOverTheLinkSetColoursAndLeaveTextures) {
   ASSERT_TRUE(StepFramesUntil([&] { return !player->activeSelf(); }));
 }
 
-TEST_F(InspectionTest, RelaysCarryRepliesAndLogsUntilATransitNamesNone) {
+TEST_F(SceneRequestsTest, RelaysCarryRepliesAndLogsUntilATransitNamesNone) {
   StartToolAndDevice();
   ASSERT_TRUE(WaitMessages(DeviceName(), 1));
   ASSERT_TRUE(tool.SendLine("relay 127.0.0.1:7777"));
@@ -258,7 +258,7 @@ TEST_F(InspectionTest, RelaysCarryRepliesAndLogsUntilATransitNamesNone) {
   EXPECT_EQ(NetLog::DebugDataProc::RIP(), 0);
 }
 
-TEST_F(InspectionTest, UndecodableAndTooDeepRequestsAreLoggedAndTheNextIsServed) {
+TEST_F(SceneRequestsTest, UndecodableAndTooDeepRequestsAreLoggedAndTheNextIsServed) {
   StartToolAndDevice();
   ASSERT_TRUE(WaitMessages(DeviceName(), 1));
   engine::Log::Clear();
