@@ -27,32 +27,7 @@ std::shared_ptr<BaseClip> AniRController::Add(engine::TextAsset* asset) {
       clip->bind = true;
     }
   }
-  clips.push_back(clip);
-  hasList = true;
-  return clip;
-}
-
-std::shared_ptr<AniClip> AniRController::Find(std::string_view name) const {
-  for (const auto& c : clips)
-    if (c->name == name) return c;
-  return nullptr;
-}
-
-std::shared_ptr<BaseClip> AniRController::FindClip(std::string_view name) { return Find(name); }
-
-std::vector<std::shared_ptr<BaseClip>> AniRController::Clips() {
-  if (!hasList) return {};
-  return {clips.begin(), clips.end()};
-}
-
-bool AniRController::Play(std::string_view name) {
-  playTime = 0.0f;
-  currentClip = Find(name);
-  if (!currentClip) return false;
-  curName = std::string(name);
-  curFrame = -1;
-  allTime = static_cast<float>(currentClip->frameCount) / 30.0f;
-  return true;
+  return Append(clip);
 }
 
 void AniRController::Update(float time) {

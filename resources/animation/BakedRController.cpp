@@ -8,32 +8,7 @@ namespace morvane::Animation {
 std::shared_ptr<BaseClip> BakedRController::Add(engine::TextAsset* asset) {
   auto clip = std::make_shared<BakedClip>();
   clip->Initial(asset);
-  clips.push_back(clip);
-  hasList = true;
-  return clip;
-}
-
-std::shared_ptr<BakedClip> BakedRController::Find(std::string_view name) const {
-  for (const auto& c : clips)
-    if (c->name == name) return c;
-  return nullptr;
-}
-
-std::shared_ptr<BaseClip> BakedRController::FindClip(std::string_view name) { return Find(name); }
-
-std::vector<std::shared_ptr<BaseClip>> BakedRController::Clips() {
-  if (!hasList) return {};
-  return {clips.begin(), clips.end()};
-}
-
-bool BakedRController::Play(std::string_view name) {
-  playTime = 0.0f;
-  currentClip = Find(name);
-  if (!currentClip) return false;
-  curName = std::string(name);
-  curFrame = -1;
-  allTime = static_cast<float>(currentClip->frameCount) / 30.0f;
-  return true;
+  return Append(clip);
 }
 
 bool BakedRController::Entry() {
