@@ -1,25 +1,12 @@
 // Module records from the main record to size over lifetime.
 #include "resources/particles/ParticlePack.h"
+#include "resources/particles/ModuleRecordReads.h"
 
 namespace ZFramework::Data {
 
 using namespace engine;
 
-namespace {
-inline bool F(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
-inline int M(uint32_t word, int lowBit) { return static_cast<int>((word >> lowBit) & 3u); }
-inline Vector2 ReadVector2(morvane::Data::Extension::ByteFixStream& s) {
-  const float x = s.ReadFloat();
-  const float y = s.ReadFloat();
-  return {x, y};
-}
-inline Vector3 ReadVector3(morvane::Data::Extension::ByteFixStream& s) {
-  const float x = s.ReadFloat();
-  const float y = s.ReadFloat();
-  const float z = s.ReadFloat();
-  return {x, y, z};
-}
-}  // namespace
+using namespace ModuleRecordReads;
 
 void ParticlePack::ReadMain(ParticleSystem& ps) {
   MainModule& m = ps.main;

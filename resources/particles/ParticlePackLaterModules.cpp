@@ -1,19 +1,12 @@
 // Module records from size by speed to custom data.
 #include "resources/particles/ParticlePack.h"
+#include "resources/particles/ModuleRecordReads.h"
 
 namespace ZFramework::Data {
 
 using namespace engine;
 
-namespace {
-inline bool F(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
-inline int M(uint32_t word, int lowBit) { return static_cast<int>((word >> lowBit) & 3u); }
-inline Vector2 ReadVector2(morvane::Data::Extension::ByteFixStream& s) {
-  const float x = s.ReadFloat();
-  const float y = s.ReadFloat();
-  return {x, y};
-}
-}  // namespace
+using namespace ModuleRecordReads;
 
 void ParticlePack::ReadSizeBySpeed(ParticleSystem& ps) {
   SizeBySpeedModule& m = ps.sizeBySpeed;

@@ -1,5 +1,6 @@
 // The particle renderer record: drawing settings, then the assets the renderer waits for.
 #include "resources/particles/ParticlePack.h"
+#include "resources/particles/ModuleRecordReads.h"
 
 #include <string>
 
@@ -11,15 +12,7 @@ namespace ZFramework::Data {
 
 using namespace engine;
 
-namespace {
-inline bool F(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
-inline Vector3 ReadVector3(morvane::Data::Extension::ByteFixStream& s) {
-  const float x = s.ReadFloat();
-  const float y = s.ReadFloat();
-  const float z = s.ReadFloat();
-  return {x, y, z};
-}
-}  // namespace
+using namespace ModuleRecordReads;
 
 void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
