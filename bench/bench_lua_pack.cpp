@@ -1,5 +1,5 @@
 // Loading a Lua pack through LuaBundle against raw LZ4 block decoding of the same blocks.
-// The pack: about 20 MiB of 2,000 LZ4-compressed chunks. Goal: LuaBundle at 80% or more of the
+// The pack: about 20 MiB of 2,000 LZ4-compressed chunks. Goal: LuaBundle at 90% or more of the
 // raw decoding rate.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   double bundle = reporter.rates["BM_LuaBundleAddCode"];
   double raw = reporter.rates["BM_RawLz4Decompress"];
   if (bundle > 0 && raw > 0)
-    std::printf("LuaBundle %.0f MiB/s beside raw LZ4 %.0f MiB/s (%zu chunks, %.1f MiB pack): ratio %.2f, goal 0.80\n",
+    std::printf("LuaBundle %.0f MiB/s beside raw LZ4 %.0f MiB/s (%zu chunks, %.1f MiB pack): ratio %.2f, goal 0.90\n",
                 bundle / (1 << 20), raw / (1 << 20), Data().sizes.size(), Data().pack.size() / double(1 << 20),
                 bundle / raw);
   // The same as a time ratio: the pack reader's time over raw LZ4's for the same bytes.

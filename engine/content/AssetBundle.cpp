@@ -48,9 +48,15 @@ std::string_view StemOf(std::string_view name) {
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
-// One open, one size query and reads straight into the buffer: a bundle load is mostly this
-// read, and a file stream's set-up and buffering cost a good part of it again.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+// One open, one size query and reads straight into a buffer that is not zero-filled first: a
+// bundle load is mostly this read, and a file stream's set-up or a cleared buffer cost a good
+// part of it again.
+struct FileImage {
+  std::shared_ptr<uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+bool ReadWholeFile(const std::string& path, FileImage& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -58,10 +64,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     ::close(fd);
     return false;
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  out.bytes = std::shared_ptr<uint8_t[]>(new uint8_t[size > 0 ? size : 1]);
   std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+  while (got < size) {
+    const ssize_t n = ::read(fd, out.bytes.get() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -71,27 +78,36 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  out.resize(got);
+  out.size = got;
   return true;
 }
 
-AssetBundle* LoadBytes(std::vector<uint8_t> bytes, uint64_t offset, const std::string& origin) {
+AssetBundle* LoadImage(std::span<const uint8_t> bytes, std::shared_ptr<const void> storage, uint64_t offset,
+                       const std::string& origin) {
   try {
     if (offset > bytes.size()) throw content::BundleError("malformed bundle: offset past the end of the file");
-    return AssetBundle::Create(content::ParseBundle(std::move(bytes), static_cast<std::size_t>(offset)), origin);
+    return AssetBundle::Create(content::ParseBundle(bytes, std::move(storage), static_cast<std::size_t>(offset)),
+                               origin);
   } catch (const std::exception& e) {
     Log::Error("Failed to load asset bundle '" + origin + "': " + e.what());
     return nullptr;
   }
 }
 
+AssetBundle* LoadBytes(std::vector<uint8_t> bytes, uint64_t offset, const std::string& origin) {
+  auto held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const std::span<const uint8_t> view(*held);
+  return LoadImage(view, std::move(held), offset, origin);
+}
+
 AssetBundle* LoadFile(const std::string& path, uint64_t offset) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  FileImage image;
+  if (!ReadWholeFile(path, image)) {
     Log::Error("Unable to open archive file: " + path);
     return nullptr;
   }
-  return LoadBytes(std::move(bytes), offset, path);
+  const std::span<const uint8_t> view(image.bytes.get(), image.size);
+  return LoadImage(view, std::shared_ptr<const void>(image.bytes, image.bytes.get()), offset, path);
 }
 
 }  // namespace

@@ -100,6 +100,13 @@ std::span<const uint8_t> BundleData::Blob(const nlohmann::json& value) const {
 }
 
 std::shared_ptr<BundleData> ParseBundle(std::vector<uint8_t> bytes, std::size_t offset) {
+  auto held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const std::span<const uint8_t> view(*held);
+  return ParseBundle(view, std::move(held), offset);
+}
+
+std::shared_ptr<BundleData> ParseBundle(std::span<const uint8_t> bytes, std::shared_ptr<const void> storage,
+                                        std::size_t offset) {
   if (offset > bytes.size() || bytes.size() - offset < BundleHeaderSize) Fail("shorter than its header");
   const uint8_t* head = bytes.data() + offset;
   if (std::memcmp(head, BundleMagic, 4) != 0) Fail("not a bundle (bad magic)");
@@ -151,7 +158,8 @@ std::shared_ptr<BundleData> ParseBundle(std::vector<uint8_t> bytes, std::size_t 
   }
   data->payloadOffset = docStart + static_cast<std::size_t>(docLength);
   data->payloadLength = static_cast<std::size_t>(payloadLength);
-  data->bytes = std::move(bytes);
+  data->bytes = bytes;
+  data->storage = std::move(storage);
   return data;
 }
 

@@ -48,7 +48,8 @@ struct BundleData {
   std::string name;
   nlohmann::json document;
   std::vector<BundleAssetEntry> assets;
-  std::vector<uint8_t> bytes;  // the whole file
+  std::span<const uint8_t> bytes;  // the whole file, held by storage
+  std::shared_ptr<const void> storage;
   std::size_t payloadOffset = 0;
   std::size_t payloadLength = 0;
 
@@ -61,6 +62,10 @@ struct BundleData {
 
 // Parses a whole bundle file image (header at `offset`). Raises BundleError.
 std::shared_ptr<BundleData> ParseBundle(std::vector<uint8_t> bytes, std::size_t offset = 0);
+// The same over bytes that `storage` keeps alive (a file read into a buffer that was never
+// zero-filled first: a bundle load is mostly its read).
+std::shared_ptr<BundleData> ParseBundle(std::span<const uint8_t> bytes, std::shared_ptr<const void> storage,
+                                        std::size_t offset = 0);
 
 // Builds the header for a document and payload of the given lengths (the writer uses it).
 std::vector<uint8_t> MakeBundleHeader(uint64_t documentLength, uint64_t payloadLength);

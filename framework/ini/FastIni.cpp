@@ -8,6 +8,23 @@
 
 namespace morvane::Framework {
 
+namespace {
+
+// The lines from `from` up to the next section header: room for a section's keys is made once,
+// so its table never grows while it fills.
+std::size_t LinesBeforeNextSection(std::string_view s, std::size_t from) {
+  std::size_t count = 0;
+  while (from < s.size() && s[from] != '[') {
+    ++count;
+    const std::size_t lf = s.find('\n', from);
+    if (lf == std::string_view::npos) break;
+    from = lf + 1;
+  }
+  return count;
+}
+
+}  // namespace
+
 void FastIni::LoadFromFile(const std::filesystem::path& path) {
   const std::string key = path.string();
   if (key == lastPath_) return;
@@ -30,9 +47,9 @@ void FastIni::LoadData(std::string str) { Publish(std::move(str)); }
 
 void FastIni::Publish(std::string str) {
   if (str.size() > 0x7FFFFFFFu) ThrowData(DataError::Kind::Argument, "asset list text larger than 2 GiB");
-  // About two bytes of node and bucket memory per byte of entry text; the first block is capped
+  // An entry takes 24 bytes of table for its 40 to 80 bytes of text; the first block is capped
   // and later ones grow as needed, so text that is mostly comments does not reserve much.
-  const std::size_t arenaBytes = std::clamp<std::size_t>(str.size() * 2, 1024, std::size_t{16} << 20);
+  const std::size_t arenaBytes = std::clamp<std::size_t>(str.size() / 2, 1024, std::size_t{16} << 20);
   auto table = std::make_shared<Table>(std::move(str), arenaBytes);
   // The new table replaces the old one even when the parse stops at a repeated name: what was
   // read before that line stays searchable.
@@ -56,13 +73,13 @@ void FastIni::Publish(std::string str) {
           ThrowData(DataError::Kind::Argument, "section \"" + std::string(name.View()) + "\" appears twice");
         }
         current = &it->second;
+        current->Bind(&s);
+        current->reserve(LinesBeforeNextSection(view, lf + 1));
       } else if (current != nullptr && first != '#') {
         const std::size_t found = view.substr(start, lf - start).find('=');
         const std::size_t eq = found == std::string_view::npos ? lf : start + found;
         if (eq < lf && eq > 0) {
-          StringSpan k(s, static_cast<int32_t>(start), static_cast<int32_t>(eq));
-          StringSpan v(s, static_cast<int32_t>(eq + 1), static_cast<int32_t>(lf));
-          if (!current->try_emplace(std::move(k), std::move(v)).second) {
+          if (!current->TryAdd(static_cast<uint32_t>(start), static_cast<uint32_t>(eq), static_cast<uint32_t>(lf))) {
             ThrowData(DataError::Kind::Argument, "key \"" + std::string(view.substr(start, eq - start)) +
                                                      "\" appears twice in a section");
           }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "framework/ini/IniKeyTable.h"
 #include "framework/strings/StringSpan.h"
 
 namespace morvane::Framework {
@@ -20,7 +21,7 @@ class FastIni {
  public:
   // Both levels live in one arena per load: a load allocates in big blocks and dropping a table
   // frees them at once instead of entry by entry.
-  using KeyMap = std::pmr::unordered_map<StringSpan, StringSpan, StringSpanComparer, StringSpanComparer>;
+  using KeyMap = IniKeyTable;
   using SectionMap = std::pmr::unordered_map<StringSpan, KeyMap, StringSpanComparer, StringSpanComparer>;
 
   // Skips the path loaded last. An existing file is read (byte-order mark dropped) and, when not

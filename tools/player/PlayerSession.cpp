@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
@@ -185,6 +186,13 @@ bool ParseDownloadLine(const std::string& message, const std::string& head, Down
 
 }  // namespace
 
+// The kernel keeps the high-water mark of the process's resident set (in KiB on Linux).
+static int64_t PeakResidentBytes() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
 void NoteLogEntry(PlayerSummary& summary, bool isError, const std::string& message) {
   if (!isError) return;
   DownloadNote note;
@@ -356,6 +364,7 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
     summary.bytesWritten += static_cast<int64_t>(stamp.size);
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  summary.peakResidentBytes = PeakResidentBytes();
   return summary;
 }
 
@@ -373,6 +382,8 @@ std::string FormatSummary(const PlayerSummary& s, std::size_t maxLines) {
   out << "  frames:      " << s.frames << " in " << std::fixed;
   out.precision(2);
   out << s.seconds << " s\n";
+  if (s.peakResidentBytes > 0)
+    out << "  memory:      peak resident " << (static_cast<double>(s.peakResidentBytes) / (1 << 20)) << " MiB\n";
   out << "  downloaded:  " << s.filesWritten << " files, " << s.bytesWritten << " bytes stored";
   if (!s.assetAddress.empty()) out << " from " << s.assetAddress;
   if (s.requests > 0 || s.filesServed > 0)

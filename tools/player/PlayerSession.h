@@ -53,6 +53,7 @@ struct PlayerSummary {
   std::vector<std::string> steps;
   int frames = 0;
   double seconds = 0;
+  int64_t peakResidentBytes = 0;  // the process's peak resident memory at the end of the run
   int64_t requests = 0;     // answered by the player's own server (0 with a given server)
   int64_t filesServed = 0;
   int64_t bytesServed = 0;

@@ -280,4 +280,32 @@ TEST(FastIni, LookupsBySpanAndCopiesThatOutliveTheReader) {
   EXPECT_EQ(fast.FindSection("basis"), nullptr);
 }
 
+TEST(FastIni, LargeSectionsKeepEveryEntryFindableInFileOrder) {
+  // Enough keys, with long shared prefixes, that the key table must spread and probe.
+  std::string text = "[big]\n";
+  for (int i = 0; i < 5000; ++i) text += "asset_7_" + std::to_string(i) + "=v" + std::to_string(i * 3) + "\n";
+  text += "# comment=not a key\n[small]\nx=1\n";
+  FastIni fast;
+  fast.LoadData(text);
+  const FastIni::KeyMap* big = fast.FindSection("big");
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(big->size(), 5000u);
+  int i = 0;
+  for (const auto& [key, value] : *big) {
+    ASSERT_EQ(key.View(), "asset_7_" + std::to_string(i));
+    ASSERT_EQ(value.View(), "v" + std::to_string(i * 3));
+    ++i;
+  }
+  for (int k = 0; k < 5000; k += 7) EXPECT_EQ(fast.FindValue("big", "asset_7_" + std::to_string(k)), "v" + std::to_string(k * 3));
+  EXPECT_EQ(fast.FindValue("big", "asset_7_5000"), std::nullopt);
+  EXPECT_EQ(fast.FindValue("big", "asset_7_"), std::nullopt);
+  EXPECT_EQ(fast.FindValue("small", "x"), "1");
+  EXPECT_EQ(fast.FindSection("small")->find(std::string_view("y")), fast.FindSection("small")->end());
+
+  // A repeat far into a big section is still found.
+  const std::size_t cut = text.find('\n', 4000) + 1;
+  EXPECT_THROW(fast.LoadData(text + "[again]\n" + text.substr(6, cut - 6) + "asset_7_3=dup\n"), DataError);
+  EXPECT_EQ(fast.FindValue("again", "asset_7_3"), "v9");
+}
+
 }  // namespace
