@@ -188,18 +188,27 @@ void QuadTreeWorld::Initial(QuadTreeWorldData* data) {
     srpEntity->Initial();
   }
   if (!data->ptcFab.empty()) {
-    factory = std::make_unique<ZFramework::Data::ParticleFactory>();
-    factory->Initial(data->ptcFab);
-    particlePack = std::make_unique<ZFramework::Data::ParticlePack>();
-    particlePack->matPack = matPack.get();
-    particlePack->meshBuf = meshPack.get();
-    particlePack->Initial(data->particle);
-    factory->particlePack = particlePack.get();
-    factory->matPack = matPack.get();
-    factory->meshBuffer = meshPack.get();
-    insFactory = std::make_unique<ZFramework::Data::InsFactory>();
-    insFactory->Initial(data->effCount);
-    insFactory->factory = factory.get();
+    try {
+      factory = std::make_unique<ZFramework::Data::ParticleFactory>();
+      factory->Initial(data->ptcFab);
+      particlePack = std::make_unique<ZFramework::Data::ParticlePack>();
+      particlePack->matPack = matPack.get();
+      particlePack->meshBuf = meshPack.get();
+      particlePack->Initial(data->particle);
+      factory->particlePack = particlePack.get();
+      factory->matPack = matPack.get();
+      factory->meshBuffer = meshPack.get();
+      insFactory = std::make_unique<ZFramework::Data::InsFactory>();
+      insFactory->Initial(data->effCount);
+      insFactory->factory = factory.get();
+    } catch (const std::exception& e) {
+      // The world draws on without its effects.
+      engine::Log::Error("big world '" + data->name() + "': effects cannot be set up: " + e.what());
+      if (insFactory && insFactory->root) engine::Object::Destroy(insFactory->root->gameObject());
+      insFactory.reset();
+      factory.reset();
+      particlePack.reset();
+    }
   }
 }
 
