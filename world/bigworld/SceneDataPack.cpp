@@ -227,7 +227,9 @@ bool SceneDataPack::Refresh(int32_t rid) {
     }
   }
   if (!cache.meshDone) {
-    if (meshPack->meshs[a.meshA]) {
+    if (!HasMesh(a.meshA)) {
+      cache.meshDone = true;  // a group outside the mesh table answers none
+    } else if (meshPack->meshs[a.meshA]) {
       cache.meshDone = true;
       cache.mesh = meshPack->MatchMesh(a.meshA, a.meshN);
     } else if (++cache.polls % kRetryPolls == 0) {
