@@ -1,14 +1,19 @@
 // A big world's table blob from arbitrary bytes: the first bytes choose the entry numbers and the
 // authored groups, the rest is the blob. After Initial and its checks, every tree left is walked
 // and every entity dispatched the way the cull does, indexing without checks: a surviving index
-// that leaves its table is a fault (the sanitizer or the abort below reports it).
+// that leaves its table is a fault (the sanitizer or the abort below reports it). Then a world is
+// set up over the data and runs one per-camera update under a frustum that holds everything.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "world/DrawBuffer.h"
+#include "world/FrustumCut.h"
+#include "world/bigworld/QuadTreeWorld.h"
 #include "world/bigworld/QuadTreeWorldData.h"
 
 using ZRender::QuadTreeWorldData;
@@ -104,6 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc.renderCount > 0) Need(*w->others, rc.renderStart + rc.renderCount - 1u);
   }
   if (w->GrassEnd < 0 || static_cast<std::size_t>(w->GrassEnd) > w->insRenders.size()) std::abort();
+
+  // Every box inside every plane, the camera at the origin.
+  auto planes = std::make_unique<std::array<engine::Plane, 6>>();
+  for (std::size_t i = 0; i < 6; ++i) {
+    (*planes)[i].normal = engine::Vector3{i % 3 == 0 ? 1.0f : 0.0f, i % 3 == 1 ? 1.0f : 0.0f, i % 3 == 2 ? 1.0f : 0.0f} *
+                          (i < 3 ? 1.0f : -1.0f);
+    (*planes)[i].distance = 1.0e6f;
+  }
+  ZRender::FrustumCut::sourcePlanes = std::move(planes);
+  ZRender::FrustumCut::TanHalfFov = 0.5f;
+  ZRender::FrustumCut::cameraPos = {};
+  ZRender::FrustumCut::SameFrustum = false;
+  {
+    ZRender::QuadTreeWorld world;
+    world.Initial(w->readOk ? w : nullptr);
+    world.MainInitial();
+    world.MainUpdate();
+    world.Dispose();
+  }
+  ZRender::DrawBuffer::Clear();
   engine::Object::DestroyImmediate(w);
   return 0;
 }

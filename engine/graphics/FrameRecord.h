@@ -46,6 +46,7 @@ struct DrawRecord {
   int stencilReference = 0;
 
   int order = 0;  // place among every record of the frame (draws, globals, passes, commands)
+  bool shadowsOnly = false;  // reached the shadow maps only, not the camera's image
 
   const Matrix4x4& matrix() const { return matrices.front(); }
 };

@@ -12,6 +12,7 @@
 
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/math/Matrix4x4.h"
 
@@ -30,6 +31,10 @@ class Graphics {
   // later this frame that sees the layer (or only `camera`) draws them.
   static void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
                                 int count, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
+                                bool receiveShadows = true, int layer = 0, Camera* camera = nullptr);
+  // The same with a renderer-style shadow mode: ShadowsOnly draws into the shadow maps only.
+  static void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
+                                int count, const MaterialPropertyBlock* properties, ShadowCastingMode castShadows,
                                 bool receiveShadows = true, int layer = 0, Camera* camera = nullptr);
   static void ExecuteCommandBuffer(const CommandBuffer& buffer);
 

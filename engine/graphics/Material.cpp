@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/graphics/ComputeBuffer.h"
 #include "engine/graphics/Shader.h"
 
 namespace engine {
@@ -26,7 +27,8 @@ Material::Material(const Material& source)
       keywords_(source.keywords_),
       enableInstancing_(source.enableInstancing_),
       doubleSidedGI_(source.doubleSidedGI_),
-      disabledPasses_(source.disabledPasses_) {
+      disabledPasses_(source.disabledPasses_),
+      buffers_(source.buffers_) {
   setHideFlags(source.hideFlags());
 }
 
@@ -78,6 +80,28 @@ bool Material::GetShaderPassEnabled(std::string_view passName) const {
 int Material::passCount() const {
   const Shader* s = shader();
   return s ? s->passCount() : 0;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Material::SetBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer) {
+  for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
+    if (it->first != name) continue;
+    if (buffer)
+      it->second = std::move(buffer);
+    else
+      buffers_.erase(it);
+    return;
+  }
+  if (buffer) buffers_.emplace_back(std::string(name), std::move(buffer));
+}
+
+ComputeBuffer* Material::GetBuffer(std::string_view name) const {
+  for (const auto& [n, b] : buffers_)
+    if (n == name) return b.get();
+  return nullptr;
 }
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 // Materials: a shader, a render queue (the shader's unless set), property values by id or name,
 // keywords, the instancing and double-sided GI switches and per-pass switches. Made from a
 // shader or as a copy of another material (shader, queue, values, keywords and switches).
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -12,6 +14,7 @@
 namespace engine {
 
 class Shader;
+class ComputeBuffer;
 
 class Material final : public Object {
  public:
@@ -97,6 +100,11 @@ class Material final : public Object {
   bool GetShaderPassEnabled(std::string_view passName) const;
   int passCount() const;
 
+  // Structured buffers bound by property name; the material keeps a bound buffer alive. A null
+  // buffer unbinds the name.
+  void SetBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer);
+  ComputeBuffer* GetBuffer(std::string_view name) const;
+
  private:
   Handle<Shader> shader_;
   int renderQueue_ = -1;
@@ -105,6 +113,7 @@ class Material final : public Object {
   bool enableInstancing_ = false;
   bool doubleSidedGI_ = false;
   std::vector<std::string> disabledPasses_;  // lower case
+  std::vector<std::pair<std::string, std::shared_ptr<ComputeBuffer>>> buffers_;
 };
 
 }  // namespace engine

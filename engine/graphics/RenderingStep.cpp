@@ -117,9 +117,12 @@ void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
     } else if (d.camera.IsGone() || !camera->SeesLayer(d.layer)) {
       continue;
     }
+    const std::size_t before = FrameRecord::Current().draws.size();
     Record(camera, d.mesh.get(), d.subMesh, d.material.get(), -1,
            d.matrices.empty() ? std::vector<Matrix4x4>{d.matrix} : d.matrices, &d.properties, d.layer, d.castShadows,
            d.receiveShadows, nullptr, context);
+    auto& draws = FrameRecord::Current().draws;
+    if (d.shadowsOnly && draws.size() > before) draws.back().shadowsOnly = true;
   }
 }
 
@@ -257,6 +260,15 @@ void Graphics::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, st
   d.castShadows = castShadows;
   d.receiveShadows = receiveShadows;
   RenderingStep::Enqueue(std::move(d));
+}
+
+void Graphics::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
+                                 int count, const MaterialPropertyBlock* properties, ShadowCastingMode castShadows,
+                                 bool receiveShadows, int layer, Camera* camera) {
+  const std::size_t queued = S().queued.size();
+  DrawMeshInstanced(mesh, subMesh, material, matrices, count, properties, castShadows != ShadowCastingMode::Off,
+                    receiveShadows, layer, camera);
+  if (castShadows == ShadowCastingMode::ShadowsOnly && S().queued.size() > queued) S().queued.back().shadowsOnly = true;
 }
 
 void Graphics::ExecuteCommandBuffer(const CommandBuffer& buffer) {

@@ -38,6 +38,7 @@ struct QueuedDraw {
   MaterialPropertyBlock properties;
   bool castShadows = true;
   bool receiveShadows = true;
+  bool shadowsOnly = false;  // drawn into the shadow maps only
 };
 
 // How a draw is noted in the frame record.

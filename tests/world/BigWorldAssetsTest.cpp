@@ -2,6 +2,7 @@
 // writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/graphics/Shader.h"
 #include "tools/content/WorldWriter.h"
 #include "world/bigworld/ComplexData.h"
+#include "world/bigworld/ComputeBufferData.h"
+#include "engine/graphics/ComputeBuffer.h"
 #include "world/bigworld/MaterialExtraData.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 
@@ -143,6 +146,46 @@ TEST_F(BigWorldAssetsTest, MaterialBlocksReachTheirMaterials) {
   EXPECT_EQ(tints[1].x, 8);
   EXPECT_EQ(tints[1].w, 11);
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 0u);
+}
+
+// Buffer blocks: count x size bytes of their entry in a buffer bound under their key; a negative
+// entry or an element size of 0 binds nothing; destroying the asset releases the buffers.
+TEST_F(BigWorldAssetsTest, BufferBlocksBindGpuBuffersToTheirMaterials) {
+  BundleWriter w;
+  const auto shader = w.AddShader("s", "World/Lit");
+  const auto mat = w.AddMaterial("m", BundleWriter::Ref(shader));
+  const auto table = w.AddObject(
+      "TextAsset", "table", {{"bytes", w.AddBlob(morvane::tools::BuildFloatTable({{1, 2, 3, 4, 5}, {6}}))}});
+  const auto data = w.AddObject(
+      "ComputeBufferData", "buffers",
+      {{"Data", BundleWriter::Ref(table)},
+       {"cBuffers",
+        {{{"key", "_Pairs"}, {"StructSize", 8}, {"DataID", 0}, {"mats", {BundleWriter::Ref(mat)}}},
+         {{"key", "_None"}, {"StructSize", 4}, {"DataID", -1}, {"mats", {BundleWriter::Ref(mat)}}},
+         {{"key", "_Zero"}, {"StructSize", 0}, {"DataID", 1}, {"mats", {BundleWriter::Ref(mat)}}}}}});
+  w.AddAsset("buffers", data);
+  auto* asset = Load<ZRender::ComputeBufferData>(w, "buffers");
+  ASSERT_NE(asset, nullptr);
+  ASSERT_EQ(asset->cBuffers.size(), 3u);
+  engine::Material* m = asset->cBuffers[0].mats[0].get();
+  ASSERT_NE(m, nullptr);
+  asset->Initial();
+  engine::ComputeBuffer* pairs = m->GetBuffer("_Pairs");
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_EQ(pairs->count(), 2);  // 20 bytes in 8-byte elements
+  EXPECT_EQ(pairs->stride(), 8);
+  ASSERT_EQ(pairs->bytes().size(), 16u);
+  float fourth = 0;
+  std::memcpy(&fourth, pairs->bytes().data() + 12, 4);
+  EXPECT_EQ(fourth, 4);
+  EXPECT_EQ(m->GetBuffer("_None"), nullptr);
+  EXPECT_EQ(m->GetBuffer("_Zero"), nullptr);
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u);  // the element size of 0
+  // Set up again: the buffer fits and is kept.
+  asset->Initial();
+  EXPECT_EQ(m->GetBuffer("_Pairs"), pairs);
+  engine::Object::DestroyImmediate(asset);
+  EXPECT_FALSE(pairs->IsValid());
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ EntityInfo Entity(float x, uint16_t type, uint16_t index, uint8_t flip = 0) {
   return e;
 }
 
+// A scene data pack with six empty tables.
+const std::vector<uint8_t> kEmptyPack(12, 0);
+
 // Two trees: the first a root with two leaves holding an instance-group entity of each group, an
 // object entity and an effect entity; the second a single leaf with a mirrored group entity.
 // Two object instances, each with one render.
@@ -116,7 +119,7 @@ struct Fixture {
     WorldBundle content;
     content.world = world;
     content.blob = morvane::tools::BuildWorldTable(table);
-    content.blobs = {{"srpIns", {1, 2, 3}}};
+    content.blobs = {{"srpIns", kEmptyPack}};
     morvane::tools::AddWorldScene(w, content);
     return LoadBundle(w);
   }
@@ -184,7 +187,7 @@ TEST_F(QuadTreeWorldDataTest, RecordsArriveFieldForField) {
   EXPECT_EQ(w->insGroups[0].lod0.matid.buf[1], 6);
   EXPECT_EQ(w->insGroups[0].lights[1].lightMap, 2);
   EXPECT_EQ(w->insRenders[2].state, 5);
-  EXPECT_EQ(w->srpIns, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(w->srpIns, kEmptyPack);
   EXPECT_TRUE(w->GroupUsable(0) && w->GroupUsable(1) && w->OtherUsable(1) && w->InstanceUsable(1) &&
               w->RangeUsable(1));
 }

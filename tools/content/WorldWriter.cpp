@@ -153,3 +153,34 @@ void WriteWorldSceneBundle(const std::filesystem::path& path, const WorldBundle&
 }
 
 }  // namespace morvane::tools
+
+namespace morvane::tools {
+
+std::vector<uint8_t> BuildSrpPack(const SrpPack& pack) {
+  BinaryWriter w;
+  w.UInt16(static_cast<uint16_t>(pack.assets.size()));
+  for (const SrpAssets& a : pack.assets) w.UInt16(a.mid).UInt16(a.meshA).UInt16(a.meshN);
+  w.UInt16(static_cast<uint16_t>(pack.prefabs.size()));
+  for (const SrpPrefab& p : pack.prefabs) {
+    w.Byte(p.layer).Float(p.lod[0]).Float(p.lod[1]).Float(p.lod[2]);
+    w.UInt16(p.GroupOffset).Byte(p.GroupCount).Byte(p.ro1).Byte(p.ro2);
+  }
+  w.UInt16(static_cast<uint16_t>(pack.groups.size()));
+  for (const SrpGroup& g : pack.groups) w.UInt16(g.RenderOffset).Byte(g.RenderCount);
+  w.UInt16(static_cast<uint16_t>(pack.renders.size()));
+  for (const SrpRender& r : pack.renders) {
+    w.Byte(r.SMC).UInt16(r.MeshID).UInt16(r.MeshName);
+    for (uint16_t m : r.Mats) w.UInt16(m);
+    for (float f : r.rows) w.Float(f);
+  }
+  w.UInt16(static_cast<uint16_t>(pack.lights.size()));
+  for (const SrpLight& l : pack.lights) {
+    w.Byte(l.lightMod).Byte(l.lightMap).Byte(l.flip).UInt16(l.reflect);
+    for (float f : l.lightST) w.Float(f);
+  }
+  w.UInt16(static_cast<uint16_t>(pack.offsets.size()));
+  for (uint16_t o : pack.offsets) w.UInt16(o);
+  return w.Take();
+}
+
+}  // namespace morvane::tools

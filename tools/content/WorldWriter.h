@@ -55,6 +55,43 @@ ComplexTableBlob BuildComplexTable(const ComplexTable& table);
 // A table of float blocks, one entry per block (entry numbers in order from 0).
 std::vector<uint8_t> BuildFloatTable(const std::vector<std::vector<float>>& blocks);
 
+// A scene data pack blob (the world's `srpIns`): per instance render its material and mesh;
+// the SRP entities' prefabs, LOD groups, renders (transform as rows 0-2), light data and
+// per-entity light offsets; each table a u16 count and packed records.
+struct SrpAssets {
+  uint16_t mid = 0, meshA = 0, meshN = 0;
+};
+struct SrpPrefab {
+  uint8_t layer = 0;
+  float lod[3] = {0, 0, 0};
+  uint16_t GroupOffset = 0;
+  uint8_t GroupCount = 1, ro1 = 0, ro2 = 0;
+};
+struct SrpGroup {
+  uint16_t RenderOffset = 0;
+  uint8_t RenderCount = 0;
+};
+struct SrpRender {
+  uint8_t SMC = 1;
+  uint16_t MeshID = 0, MeshName = 0;
+  uint16_t Mats[4] = {0, 0, 0, 0};
+  float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+};
+struct SrpLight {
+  uint8_t lightMod = 0, lightMap = 0, flip = 0;
+  uint16_t reflect = 0;
+  float lightST[4] = {0, 0, 0, 0};
+};
+struct SrpPack {
+  std::vector<SrpAssets> assets;
+  std::vector<SrpPrefab> prefabs;
+  std::vector<SrpGroup> groups;
+  std::vector<SrpRender> renders;
+  std::vector<SrpLight> lights;
+  std::vector<uint16_t> offsets;
+};
+std::vector<uint8_t> BuildSrpPack(const SrpPack& pack);
+
 // One record of each kind in its stored layout (exposed for tests of odd records).
 std::vector<uint8_t> EncodeNode(const ZRender::QTInfo& node);
 std::vector<uint8_t> EncodeEntity(const ZRender::EntityInfo& entity);

@@ -3,6 +3,7 @@
 
 #include "engine/content/RegistryTypes.h"
 #include "engine/core/Log.h"
+#include "world/bigworld/ComputeBufferData.h"
 #include "world/bigworld/MaterialExtraData.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/bigworld/WorldSliceData.h"
@@ -170,6 +171,7 @@ void WorldSystemRenderData::RegisterType() {
 
 void RegisterBigWorldTypes() {
   ComplexData::RegisterType();
+  ComputeBufferData::RegisterType();
   MaterialExtraData::RegisterType();
   QuadTreeWorldData::RegisterType();
   QuadTreeSceneData::RegisterType();
