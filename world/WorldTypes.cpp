@@ -17,6 +17,8 @@
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/scene2d/GridScene.h"
+#include "world/scene2d/Map2DData.h"
+#include "world/scene2d/Map2DScene.h"
 #include "world/scene2d/WorldData2D.h"
 
 namespace ZRender {
@@ -74,6 +76,8 @@ void RegisterWorldTypes() {
   BoneMeshEntity::RegisterType();
   WorldData2D::RegisterType();
   Scene2D::GridScene::RegisterType();
+  Scene2D::Map2DData::RegisterType();
+  Scene2D::Map2DScene::RegisterType();
 }
 
 }  // namespace ZRender

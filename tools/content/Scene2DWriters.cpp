@@ -1,6 +1,7 @@
 #include "tools/content/Scene2DWriters.h"
 
 #include "tools/content/BinaryWriter.h"
+#include "tools/content/SceneMeshBlobWriter.h"
 #include "tools/content/WorldWriter.h"
 
 namespace morvane::tools {
@@ -39,6 +40,25 @@ GridTableBlob BuildGridTable(const GridTable& table) {
   }
   blob.bytes = out.Build();
   return blob;
+}
+
+TileMapArrays BuildTileMap(const std::vector<ZRender::QTInfo>& nodes, const std::vector<ZRender::Scene2D::Map2DEntity>& entities,
+                           const std::vector<morvane::Framework::ShortGuid>& guids) {
+  TileMapArrays out;
+  BinaryWriter qt;
+  for (const auto& n : nodes) qt.Bytes(EncodeNode(n));
+  out.qt = qt.Take();
+  BinaryWriter et;
+  for (const auto& e : entities) {
+    Vec3(et, e.center);
+    Vec3(et, e.extent);
+    et.Int32(e.id);
+  }
+  out.et = et.Take();
+  BinaryWriter texs;
+  for (const auto& g : guids) WriteGuid(texs, g);
+  out.texs = texs.Take();
+  return out;
 }
 
 }  // namespace morvane::tools
