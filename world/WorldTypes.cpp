@@ -10,8 +10,16 @@
 #include "world/LightmapEx.h"
 #include "world/MaterialBatchRender.h"
 #include "world/SceneNode.h"
+#include "world/MotionScene.h"
+#include "world/BoneMeshEntity.h"
+#include "world/BoneMeshRender.h"
+#include "world/SceneDataN.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeSceneData.h"
+#include "world/scene2d/GridScene.h"
+#include "world/scene2d/Map2DData.h"
+#include "world/scene2d/Map2DScene.h"
+#include "world/scene2d/WorldData2D.h"
 
 namespace ZRender {
 
@@ -24,6 +32,8 @@ void RegisterWorldTypes() {
   SceneNode::RegisterType();
   RegisterAuthoringTypes();
   RegisterBigWorldTypes();
+  SceneDataN::RegisterType();
+  MotionScene::RegisterType();
   engine::RegisterSrpTypes();
   if (!engine::TypeRegistry::Find("ZRenderFeature")) {
     engine::TypeBuilder<ZRenderFeature, engine::ScriptableRendererFeature>("ZRenderFeature", "ScriptableRendererFeature")
@@ -62,6 +72,12 @@ void RegisterWorldTypes() {
         .Field("aabbSize", &MaterialBatchRender::aabbSize);
     engine::content::RegisterRegistryComponent<MaterialBatchRender>("MaterialBatchRender");
   }
+  BoneMeshRender::RegisterType();
+  BoneMeshEntity::RegisterType();
+  WorldData2D::RegisterType();
+  Scene2D::GridScene::RegisterType();
+  Scene2D::Map2DData::RegisterType();
+  Scene2D::Map2DScene::RegisterType();
 }
 
 }  // namespace ZRender

@@ -6,6 +6,7 @@ void OpenWorld(engine::lua::LuaState& state) {
   OpenZSceneMgr(state);
   OpenZRenderModule(state);
   OpenCustomRender(state);
+  OpenBoneMeshRender(state);
 }
 
 }  // namespace ZRender

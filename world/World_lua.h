@@ -7,6 +7,7 @@ namespace ZRender {
 void OpenZSceneMgr(engine::lua::LuaState& state);
 void OpenZRenderModule(engine::lua::LuaState& state);
 void OpenCustomRender(engine::lua::LuaState& state);
+void OpenBoneMeshRender(engine::lua::LuaState& state);
 void OpenWorld(engine::lua::LuaState& state);
 
 }  // namespace ZRender

@@ -7,6 +7,7 @@
 #include "engine/content/Instantiate.h"
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
+#include "world/MWorld.h"
 #include "world/bigworld/QTWorld.h"
 
 namespace ZRender {
@@ -95,6 +96,13 @@ void ZScene::LoadSceneData() {
 void ZScene::DataCompelete(engine::Object* asset) {
   // Motion-world data comes with the motion world; every other asset gives a quad-tree world,
   // with data only when it is quad-tree data.
+  if (auto* motion = dynamic_cast<SceneDataN*>(asset)) {
+    auto mw = std::make_unique<MWorld>();
+    mw->data = motion;
+    world = std::move(mw);
+    Arrived(DataBit);
+    return;
+  }
   auto qt = std::make_unique<QTWorld>();
   qt->data = dynamic_cast<QuadTreeSceneData*>(asset);
   world = std::move(qt);

@@ -27,6 +27,66 @@ void Mesh::RecalculateBounds() {
   bounds_ = Bounds::FromMinMax(mn, mx);
 }
 
+void Mesh::RecalculateNormals() {
+  std::vector<Vector3> sum(vertices_.size(), Vector3{});
+  for (const auto& list : triangles_) {
+    for (std::size_t t = 0; t + 2 < list.size(); t += 3) {
+      const int a = list[t], b = list[t + 1], c = list[t + 2];
+      const auto n = static_cast<int>(vertices_.size());
+      if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+      const Vector3 face = Vector3::Cross(vertices_[static_cast<std::size_t>(b)] - vertices_[static_cast<std::size_t>(a)],
+                                          vertices_[static_cast<std::size_t>(c)] - vertices_[static_cast<std::size_t>(a)]);
+      for (int v : {a, b, c}) sum[static_cast<std::size_t>(v)] = sum[static_cast<std::size_t>(v)] + face;
+    }
+  }
+  normals.assign(vertices_.size(), Vector3{0, 1, 0});
+  for (std::size_t i = 0; i < sum.size(); ++i)
+    if (sum[i].sqrMagnitude() > 0.0f) normals[i] = Vector3::Normalize(sum[i]);
+}
+
+void Mesh::RecalculateTangents() {
+  const std::size_t n = vertices_.size();
+  if (uv.size() != n || normals.size() != n) {
+    tangents.assign(n, Vector4{1, 0, 0, 1});
+    return;
+  }
+  std::vector<Vector3> tan(n, Vector3{}), bitan(n, Vector3{});
+  for (const auto& list : triangles_) {
+    for (std::size_t t = 0; t + 2 < list.size(); t += 3) {
+      const int ia = list[t], ib = list[t + 1], ic = list[t + 2];
+      const auto count = static_cast<int>(n);
+      if (ia < 0 || ib < 0 || ic < 0 || ia >= count || ib >= count || ic >= count) continue;
+      const auto a = static_cast<std::size_t>(ia), b = static_cast<std::size_t>(ib), c = static_cast<std::size_t>(ic);
+      const Vector3 e1 = vertices_[b] - vertices_[a], e2 = vertices_[c] - vertices_[a];
+      const float s1 = uv[b].x - uv[a].x, s2 = uv[c].x - uv[a].x;
+      const float t1 = uv[b].y - uv[a].y, t2 = uv[c].y - uv[a].y;
+      const float det = s1 * t2 - s2 * t1;
+      if (det == 0.0f) continue;
+      const float r = 1.0f / det;
+      const Vector3 sdir = (e1 * t2 - e2 * t1) * r;
+      const Vector3 tdir = (e2 * s1 - e1 * s2) * r;
+      for (std::size_t v : {a, b, c}) {
+        tan[v] = tan[v] + sdir;
+        bitan[v] = bitan[v] + tdir;
+      }
+    }
+  }
+  tangents.assign(n, Vector4{1, 0, 0, 1});
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3& nm = normals[i];
+    const Vector3 ortho = tan[i] - nm * Vector3::Dot(nm, tan[i]);  // Gram-Schmidt
+    if (ortho.sqrMagnitude() <= 0.0f) continue;
+    const Vector3 t = Vector3::Normalize(ortho);
+    const float w = Vector3::Dot(Vector3::Cross(nm, t), bitan[i]) < 0.0f ? -1.0f : 1.0f;
+    tangents[i] = Vector4{t.x, t.y, t.z, w};
+  }
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable) {
+  ++uploadCount_;
+  if (markNoLongerReadable) readable_ = false;
+}
+
 std::vector<int> Mesh::GetTriangles(int subMesh) const {
   if (subMesh < 0 || static_cast<std::size_t>(subMesh) >= triangles_.size()) return {};
   return triangles_[static_cast<std::size_t>(subMesh)];

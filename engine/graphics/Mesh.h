@@ -77,6 +77,17 @@ class Mesh final : public Object {
   void SetTriangles(std::vector<int> triangles, int subMesh);
   void Optimize() {}
 
+  // Per-vertex normals from the triangles of every sub-mesh (area-weighted face normals; a
+  // vertex in no triangle gets (0, 1, 0)).
+  void RecalculateNormals();
+  // Per-vertex tangents from the triangles, the normals and the first UV channel, w giving the
+  // side of the bitangent; without UVs or normals every tangent is (1, 0, 0, 1).
+  void RecalculateTangents();
+  // Hands the mesh data over for drawing; with markNoLongerReadable the mesh stops being
+  // readable from scripts afterwards.
+  void UploadMeshData(bool markNoLongerReadable);
+  int uploadCount() const { return uploadCount_; }
+
   // Drops vertices, channels, triangles and the raw buffers (the layout and index format stay).
   void Clear();
   // A hint for frequent updates; the stand-in only remembers it.
@@ -123,6 +134,7 @@ class Mesh final : public Object {
   std::vector<std::byte> vertexData_;
   std::vector<uint32_t> indices_;
   std::vector<SubMeshDescriptor> subMeshes_;
+  int uploadCount_ = 0;
 };
 
 }  // namespace engine

@@ -19,6 +19,8 @@ class Material;
 class Mesh;
 
 enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+// How a renderer takes its light from the light probes; data may carry any 3-bit value.
+enum class LightProbeUsage : int { Off = 0, BlendProbes = 1, UseProxyVolume = 2, CustomProvided = 4 };
 
 class Renderer : public Component {
  public:
@@ -75,6 +77,8 @@ class Renderer : public Component {
   // The rendering step: live renderers in creation order.
   static std::vector<Renderer*> All();
   void setIsVisible(bool visible) { visible_ = visible; }
+
+  LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
 
  protected:
   Renderer();
