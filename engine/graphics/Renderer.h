@@ -19,6 +19,8 @@ class Material;
 class Mesh;
 
 enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+// How a draw takes its light from the scene's light probes.
+enum class LightProbeUsage { Off = 0, BlendProbes = 1, UseProxyVolume = 2, CustomProvided = 4 };
 
 class Renderer : public Component {
  public:
