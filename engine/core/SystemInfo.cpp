@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace engine {
 
 SystemInfoState& SystemInfo::State() {
@@ -14,6 +16,11 @@ std::string SystemInfo::deviceName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return "localhost";
   return name;
+}
+
+bool SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat format) {
+  const auto& off = State().unsupportedRenderTextureFormats;
+  return std::find(off.begin(), off.end(), format) == off.end();
 }
 
 }  // namespace engine

@@ -2,8 +2,11 @@
 // What the process knows about the device it runs on. The headless player has no GPU and
 // reports the null device; a host or a test sets other values to stand in for a real device.
 #include <string>
+#include <vector>
 
 namespace engine {
+
+enum class RenderTextureFormat : int;  // engine/graphics/RenderTexture.h
 
 // The engine's numbering of graphics APIs (the values are part of its interface).
 enum class GraphicsDeviceType : int {
@@ -21,6 +24,8 @@ enum class GraphicsDeviceType : int {
 struct SystemInfoState {
   GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::Null;
   std::string deviceName;  // empty: the host's name
+  // Render-texture formats the device cannot render into (every other one it can).
+  std::vector<RenderTextureFormat> unsupportedRenderTextureFormats;
 };
 
 class SystemInfo {
@@ -30,6 +35,7 @@ class SystemInfo {
   // The device's name: the one set in the state, else the host name.
   static std::string deviceName();
   static void Reset() { State() = SystemInfoState{}; }
+  static bool SupportsRenderTextureFormat(RenderTextureFormat format);
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/graphics/RenderingStep.h"
+#include "engine/graphics/Texture.h"
 
 namespace engine {
 
@@ -23,8 +25,14 @@ void Prune() {
 
 }  // namespace
 
-int Camera::pixelWidth() const { return Screen::width(); }
-int Camera::pixelHeight() const { return Screen::height(); }
+int Camera::pixelWidth() const {
+  if (const Texture* t = targetTexture.get()) return t->width();
+  return Screen::width();
+}
+int Camera::pixelHeight() const {
+  if (const Texture* t = targetTexture.get()) return t->height();
+  return Screen::height();
+}
 float Camera::aspect() const {
   if (aspectOverride_ > 0.0f) return aspectOverride_;
   return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
@@ -41,6 +49,7 @@ bool Camera::TryGetCullingParameters(CullingParameters& out) const {
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
+  if (customView_) return view_;
   const Transform* t = transform();
   return Matrix4x4::WorldToCamera(t->position(), t->rotation());
 }
@@ -51,6 +60,7 @@ Matrix4x4 Camera::cameraToWorldMatrix() const {
 }
 
 Matrix4x4 Camera::projectionMatrix() const {
+  if (customProjection_) return projection_;
   if (orthographic_) {
     const float h = orthographicSize_;
     const float w = h * aspect();
@@ -123,5 +133,66 @@ void Camera::OnDisable() {
 }
 
 void Camera::ResetForTests() { Enabled().clear(); }
+
+void Camera::CopyFrom(const Camera* other) {
+  if (!other || other == this) return;
+  fieldOfView_ = other->fieldOfView_;
+  near_ = other->near_;
+  far_ = other->far_;
+  orthographic_ = other->orthographic_;
+  orthographicSize_ = other->orthographicSize_;
+  depth_ = other->depth_;
+  cullingMask_ = other->cullingMask_;
+  clearFlags_ = other->clearFlags_;
+  backgroundColor_ = other->backgroundColor_;
+  aspectOverride_ = other->aspectOverride_;
+  targetTexture = other->targetTexture;
+  customView_ = other->customView_;
+  view_ = other->view_;
+  customProjection_ = other->customProjection_;
+  projection_ = other->projection_;
+  occlusionCulling_ = other->occlusionCulling_;
+  allowHDR_ = other->allowHDR_;
+  allowMSAA_ = other->allowMSAA_;
+  if (Transform* t = transform(); t && other->transform()) {
+    t->setPosition(other->transform()->position());
+    t->setRotation(other->transform()->rotation());
+  }
+  if (gameObject() && other->gameObject()) gameObject()->setLayer(other->gameObject()->layer());
+}
+
+void Camera::setWorldToCameraMatrix(const Matrix4x4& m) {
+  view_ = m;
+  customView_ = true;
+}
+
+void Camera::ResetWorldToCameraMatrix() { customView_ = false; }
+
+void Camera::setProjectionMatrix(const Matrix4x4& m) {
+  projection_ = m;
+  customProjection_ = true;
+}
+
+void Camera::ResetProjectionMatrix() { customProjection_ = false; }
+
+Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
+  // The near plane is moved onto the clip plane: the projection's third row becomes the scaled
+  // plane minus its fourth row, the scale chosen so that the far corner of the view stays put.
+  Matrix4x4 p = projectionMatrix();
+  const auto sign = [](float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); };
+  const Vector4 corner = p.inverse() * Vector4{sign(clipPlane.x), sign(clipPlane.y), 1.0f, 1.0f};
+  const float dot = Vector4::Dot(clipPlane, corner);
+  if (dot == 0.0f) return p;  // a plane through the eye: nothing to fit
+  Vector4 c = clipPlane;
+  c *= 2.0f / dot;
+  const Vector4 row3 = p.GetRow(3);
+  p.SetRow(2, c - row3);
+  return p;
+}
+
+void Camera::Render() {
+  if (!IsAlive()) return;
+  RenderingStep::RenderOnce(this);
+}
 
 }  // namespace engine

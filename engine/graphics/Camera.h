@@ -67,7 +67,7 @@ class Camera final : public Behaviour {
   };
   bool TryGetCullingParameters(CullingParameters& out) const;
 
-  // The camera draws into the whole screen.
+  // The camera draws into its whole target texture, else the whole screen.
   int pixelWidth() const;
   int pixelHeight() const;
   float aspect() const;
@@ -93,6 +93,33 @@ class Camera final : public Behaviour {
   // Tests: forget every enabled camera.
   static void ResetForTests();
 
+  // Settings a camera copies from another (CopyFrom), the view and projection it may be given
+  // instead of the ones its pose and lens make, and the operations of extra views.
+  //
+  // Takes every setting of `other`: lens, clipping planes, depth, culling mask, clear flags and
+  // colour, target texture, aspect override, occlusion culling, HDR and MSAA switches and any
+  // set view or projection matrix; also the pose of its transform and its object's layer. The
+  // camera type and the enabled state stay this camera's own.
+  void CopyFrom(const Camera* other);
+  // A set matrix replaces the one made from the pose (view) or the lens (projection) until reset.
+  void setWorldToCameraMatrix(const Matrix4x4& m);
+  void ResetWorldToCameraMatrix();
+  void setProjectionMatrix(const Matrix4x4& m);
+  void ResetProjectionMatrix();
+  bool hasCustomWorldToCamera() const { return customView_; }
+  bool hasCustomProjection() const { return customProjection_; }
+  // The projection with its near plane replaced by `clipPlane` (camera space: a plane
+  // (n.x, n.y, n.z, d) keeps the points p with n · p + d >= 0).
+  Matrix4x4 CalculateObliqueMatrix(const Vector4& clipPlane) const;
+  bool useOcclusionCulling() const { return occlusionCulling_; }
+  void setUseOcclusionCulling(bool on) { occlusionCulling_ = on; }
+  bool allowHDR() const { return allowHDR_; }
+  void setAllowHDR(bool on) { allowHDR_ = on; }
+  bool allowMSAA() const { return allowMSAA_; }
+  void setAllowMSAA(bool on) { allowMSAA_ = on; }
+  // Renders this camera once, now, through the installed render pipeline (enabled or not).
+  void Render();
+
  private:
   float fieldOfView_ = 60.0f;
   float near_ = 0.3f;
@@ -106,6 +133,14 @@ class Camera final : public Behaviour {
   Color backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 5 / 255.0f};
 
   float aspectOverride_ = 0.0f;
+
+  bool customView_ = false;
+  Matrix4x4 view_ = Matrix4x4::identity;
+  bool customProjection_ = false;
+  Matrix4x4 projection_ = Matrix4x4::identity;
+  bool occlusionCulling_ = true;
+  bool allowHDR_ = true;
+  bool allowMSAA_ = true;
 };
 
 // The projection as the graphics device takes it (the stand-in's device takes it unchanged).

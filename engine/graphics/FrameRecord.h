@@ -8,9 +8,11 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/ShaderValues.h"
 #include "engine/graphics/StencilState.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector3.h"
 
 namespace engine {
 
@@ -44,6 +46,7 @@ struct DrawRecord {
   bool stencilOverride = false;
   StencilState stencil;
   int stencilReference = 0;
+  LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
 
   int order = 0;  // place among every record of the frame (draws, globals, passes, commands)
   bool shadowsOnly = false;  // reached the shadow maps only, not the camera's image
@@ -79,6 +82,36 @@ struct CommandRecord {
   int order = 0;
 };
 
+// One rendering of a camera: its view and target and the engine-wide state it rendered under.
+// A camera rendered from inside another camera's rendering (a nested render started by a
+// begin-camera handler) names the frame it was rendered in. Every record made while it rendered
+// has an order in [order, endOrder).
+struct CameraFrameRecord {
+  Handle<Camera> camera;
+  std::string cameraName;  // the camera object's name, kept after it is destroyed
+  Handle<Texture> target;  // null: the screen
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  int cullingMask = -1;
+  Vector3 position;
+  Matrix4x4 worldToCamera = Matrix4x4::identity;
+  Matrix4x4 projection = Matrix4x4::identity;
+  bool occlusionCulling = true;
+  // The pipeline's per-camera settings.
+  bool renderShadows = true;
+  bool requiresDepthTexture = false;
+  bool requiresOpaqueTexture = false;
+  // Engine-wide state while it rendered.
+  bool invertCulling = false;
+  bool fog = false;
+  int maximumLODLevel = 0;
+  float lodBias = 1.0f;
+  int enclosing = -1;  // index in cameraFrames, -1 for a camera of the frame's own loop
+  int order = 0;
+  int endOrder = 0;
+  bool Holds(int recordOrder) const { return recordOrder >= order && recordOrder < endOrder; }
+};
+
 class FrameRecord {
  public:
   int frame = 0;  // Time::frameCount of the frame
@@ -86,6 +119,7 @@ class FrameRecord {
   std::vector<GlobalWrite> globals;
   std::vector<PassRecord> passes;
   std::vector<CommandRecord> commands;
+  std::vector<CameraFrameRecord> cameraFrames;
 
   std::vector<const CommandRecord*> CommandsFor(const Camera* camera) const;
   // The passes that ran for the camera, in order.
@@ -104,6 +138,15 @@ class FrameRecord {
   static void AddGlobal(GlobalWrite write);
   static void AddPass(PassRecord pass);
   static void AddCommand(CommandRecord command);
+  // The renderings of the camera, in order.
+  std::vector<const CameraFrameRecord*> CameraFramesOf(const Camera* camera) const;
+  // The last value write of `name` made before `order`: what a draw recorded at `order` sees.
+  const GlobalWrite* GlobalBefore(std::string_view name, int order) const;
+  // Opens a camera frame for the camera (enclosed in the innermost open one) with the engine's
+  // state now; returns its index. EndCameraFrame closes it.
+  static int BeginCameraFrame(Camera* camera);
+  static void EndCameraFrame(int index);
+
   // Completes the current record: it becomes Last() and a fresh one starts.
   static void Complete();
   static void ResetForTests();

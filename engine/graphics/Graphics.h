@@ -21,12 +21,18 @@ namespace engine {
 class Camera;
 class Material;
 class Mesh;
+class Transform;
 
 class Graphics {
  public:
   static void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera = nullptr,
                        int subMesh = 0, const MaterialPropertyBlock* properties = nullptr, bool castShadows = true,
                        bool receiveShadows = true);
+  // The same with the shadow-casting mode and the light-probe use of the draw (the probe anchor
+  // only moves where probes are sampled).
+  static void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera,
+                       int subMesh, const MaterialPropertyBlock* properties, ShadowCastingMode castShadows,
+                       bool receiveShadows, Transform* probeAnchor, LightProbeUsage lightProbeUsage);
   // `count` instances from the first `count` matrices, queued like DrawMesh: each camera rendered
   // later this frame that sees the layer (or only `camera`) draws them.
   static void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,

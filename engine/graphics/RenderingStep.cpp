@@ -8,7 +8,10 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/FrameRecord.h"
+#include "engine/graphics/GL.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/QualitySettings.h"
+#include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderThread.h"
@@ -23,6 +26,7 @@ namespace {
 struct StepState {
   std::vector<QueuedDraw> queued;
   RenderingStep::Pipeline pipeline;
+  RenderingStep::SingleCameraPipeline single;
   Handle<Camera> current;
   uint64_t renderFence = 0;  // the render work submitted up to the end of the last frame
 };
@@ -90,11 +94,31 @@ std::vector<Camera*> RenderingStep::CamerasInDepthOrder() {
 void RenderingStep::RenderCamera(Camera* camera) {
   if (!camera) return;
   SetCurrentCamera(camera);
+  const int frame = FrameRecord::BeginCameraFrame(camera);
   const std::vector<Renderer*> visible = Cull(camera);
   DrawQueued(camera);
   DrawRenderers(camera, visible);
+  FrameRecord::EndCameraFrame(frame);
   SetCurrentCamera(nullptr);
 }
+
+void RenderingStep::RenderOnce(Camera* camera) {
+  if (!camera) return;
+  auto& s = S();
+  const Handle<Camera> enclosing = s.current;
+  struct Restore {
+    Handle<Camera> camera;
+    ~Restore() { S().current = camera; }
+  } restore{enclosing};
+  if (s.single) {
+    SingleCameraPipeline single = s.single;
+    single(camera);
+  } else {
+    RenderCamera(camera);
+  }
+}
+
+void RenderingStep::SetSingleCameraPipeline(SingleCameraPipeline pipeline) { S().single = std::move(pipeline); }
 
 std::vector<Renderer*> RenderingStep::Cull(Camera* camera) {
   std::vector<Renderer*> out;
@@ -111,9 +135,12 @@ std::vector<Renderer*> RenderingStep::Cull(Camera* camera) {
 
 void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
   if (!camera) return;
-  for (const QueuedDraw& d : S().queued) {
+  auto& queued = S().queued;
+  bool drewOwn = false;
+  for (const QueuedDraw& d : queued) {
     if (Camera* only = d.camera.get()) {
       if (only != camera) continue;
+      drewOwn = true;
     } else if (d.camera.IsGone() || !camera->SeesLayer(d.layer)) {
       continue;
     }
@@ -122,8 +149,14 @@ void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
            d.matrices.empty() ? std::vector<Matrix4x4>{d.matrix} : d.matrices, &d.properties, d.layer, d.castShadows,
            d.receiveShadows, nullptr, context);
     auto& draws = FrameRecord::Current().draws;
-    if (d.shadowsOnly && draws.size() > before) draws.back().shadowsOnly = true;
+    if (draws.size() > before) {
+      draws.back().shadowsOnly = d.shadowsOnly;
+      draws.back().lightProbeUsage = d.lightProbeUsage;
+    }
   }
+  // A draw queued for one camera is drawn by that camera's next rendering only: a camera
+  // rendered twice in a frame (a nested render) draws what was queued for each rendering once.
+  if (drewOwn) std::erase_if(queued, [camera](const QueuedDraw& d) { return d.camera.get() == camera; });
 }
 
 void RenderingStep::DrawRenderers(Camera* camera, const std::vector<Renderer*>& visible, const DrawContext& context) {
@@ -213,7 +246,11 @@ void RenderingStep::ResetForTests() {
   auto& s = S();
   s.queued.clear();
   s.pipeline = nullptr;
+  s.single = nullptr;
   s.current = {};
+  GL::ResetForTests();
+  QualitySettings::ResetForTests();
+  RenderTexture::ResetForTests();
   RenderThread::Shutdown();
   s.renderFence = 0;
   FrameRecord::ResetForTests();
@@ -236,6 +273,27 @@ void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material,
   if (properties) d.properties = *properties;
   d.castShadows = castShadows;
   d.receiveShadows = receiveShadows;
+  RenderingStep::Enqueue(std::move(d));
+}
+
+void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera,
+                        int subMesh, const MaterialPropertyBlock* properties, ShadowCastingMode castShadows,
+                        bool receiveShadows, Transform* /*probeAnchor*/, LightProbeUsage lightProbeUsage) {
+  if (!mesh || !material) {
+    Log::Error(std::string("Graphics.DrawMesh: the ") + (mesh ? "material" : "mesh") + " is null");
+    return;
+  }
+  QueuedDraw d;
+  d.mesh = Handle<Mesh>(mesh);
+  d.matrix = matrix;
+  d.material = Handle<Material>(material);
+  d.layer = layer;
+  d.camera = Handle<Camera>(camera);
+  d.subMesh = subMesh;
+  if (properties) d.properties = *properties;
+  d.castShadows = castShadows != ShadowCastingMode::Off;
+  d.receiveShadows = receiveShadows;
+  d.lightProbeUsage = lightProbeUsage;
   RenderingStep::Enqueue(std::move(d));
 }
 

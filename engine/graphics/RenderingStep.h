@@ -4,7 +4,8 @@
 // in enable order) through RenderCamera, and the frame record is completed. RenderCamera culls
 // (marks visible the enabled renderers on active objects in the camera's culling mask whose
 // bounds touch its view), records this frame's queued immediate draws for the camera, then draws
-// the visible renderers that are not forced off, one draw per material slot.
+// the visible renderers that are not forced off, one draw per material slot. A draw queued for
+// one camera is drawn by that camera's next rendering only.
 //
 // A render pipeline takes over the per-camera loop with SetPipeline: it receives the cameras in
 // depth order and renders each through RenderCamera or its parts (Cull, DrawQueued,
@@ -17,6 +18,7 @@
 #include "engine/core/Object.h"
 #include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
@@ -39,6 +41,7 @@ struct QueuedDraw {
   bool castShadows = true;
   bool receiveShadows = true;
   bool shadowsOnly = false;  // drawn into the shadow maps only
+  LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
 };
 
 // How a draw is noted in the frame record.
@@ -75,8 +78,14 @@ class RenderingStep {
   static void Enqueue(QueuedDraw draw);
   static void SetPipeline(Pipeline pipeline);
 
-  // Tests (Player::Reset calls it): drops queued draws, the pipeline, frame records and global
-  // shader values.
+  // Renders one camera now (enabled or not): through the single-camera render the pipeline
+  // installs, else as RenderCamera does; the camera being rendered before is current again after.
+  static void RenderOnce(Camera* camera);
+  using SingleCameraPipeline = std::function<void(Camera* camera)>;
+  static void SetSingleCameraPipeline(SingleCameraPipeline pipeline);
+
+  // Tests (Player::Reset calls it): drops queued draws, the pipeline, frame records, global
+  // shader values, the temporary render textures and the engine-wide culling and LOD state.
   static void ResetForTests();
 };
 

@@ -22,6 +22,10 @@ class PipelineEvent {
   explicit PipelineEvent(std::string name) : name_(std::move(name)) {}
 
   void Add(const void* owner, Handler handler) { handlers_.push_back({owner, std::move(handler)}); }
+  // Subscribes ahead of every handler there is: it runs first until another subscribes first.
+  void AddFirst(const void* owner, Handler handler) {
+    handlers_.insert(handlers_.begin(), Entry{owner, std::move(handler)});
+  }
   // False when the owner has no subscription.
   bool Remove(const void* owner) {
     for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {

@@ -8,6 +8,7 @@
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/RenderingStep.h"
+#include "engine/srp/AdditionalCameraData.h"
 #include "engine/srp/RenderPipelineManager.h"
 #include "engine/srp/Volume.h"
 
@@ -69,10 +70,12 @@ void RenderPipeline::Install(RenderPipelineAsset* asset) {
   s.renderer.reset();
   s.builtFrom = nullptr;
   RenderingStep::SetPipeline([](const std::vector<Camera*>& cameras) { Render(cameras); });
+  RenderingStep::SetSingleCameraPipeline([](Camera* camera) { RenderSingleCamera(S().context, camera); });
 }
 
 void RenderPipeline::Uninstall() {
   RenderingStep::SetPipeline(nullptr);
+  RenderingStep::SetSingleCameraPipeline(nullptr);
   auto& s = S();
   s.renderer.reset();
   s.builtFrom = nullptr;
@@ -149,6 +152,79 @@ void DrawStep(ScriptableRenderContext& ctx, int queueStep, RenderQueueRange rang
 
 }  // namespace
 
+namespace {
+
+// Closes a camera frame of the record and clears the camera being rendered, also when a step of
+// the camera's rendering throws.
+struct CameraFrameScope {
+  int frame;
+  ~CameraFrameScope() {
+    FrameRecord::EndCameraFrame(frame);
+    RenderingStep::SetCurrentCamera(nullptr);
+  }
+};
+
+// One camera's whole rendering: begin-camera event, volumes, the renderer's passes around the
+// pipeline's steps, cleanup. Used by the frame's camera loop and by the single-camera render.
+void RenderOneCamera(ScriptableRenderContext& ctx, const RenderPipelineAsset& a, Camera* camera) {
+  RenderingStep::SetCurrentCamera(camera);
+  CameraFrameScope scope{FrameRecord::BeginCameraFrame(camera)};
+  const AdditionalCameraData* extra = camera->GetComponent<AdditionalCameraData>();
+  {
+    CameraFrameRecord& f = FrameRecord::Current().cameraFrames[static_cast<std::size_t>(scope.frame)];
+    f.renderShadows = !extra || extra->renderShadows;
+    f.requiresDepthTexture = extra && extra->requiresDepthTexture;
+    f.requiresOpaqueTexture = extra && extra->requiresColorTexture;
+  }
+  ctx.BeginCamera(camera, {});
+  RenderPipelineManager::beginCameraRendering().Raise(ctx, camera);
+  VolumeManager::UpdateFor(camera);
+  ScriptableRenderer* r = RenderPipeline::renderer();
+  RenderingData rd = MakeRenderingData(camera, a, r);
+  if (extra) {
+    rd.cameraData.renderShadows = extra->renderShadows;
+    rd.cameraData.requiresDepthTexture = extra->requiresDepthTexture;
+    rd.cameraData.requiresOpaqueTexture = extra->requiresColorTexture;
+  }
+  std::vector<ScriptableRenderPass*> passes;
+  if (r) {
+    r->SetupPasses(rd);
+    static MainLightShadowCasterPass mainLightShadows;
+    if (rd.shadowData.supportsMainLightShadows && rd.cameraData.renderShadows) r->EnqueuePass(&mainLightShadows);
+    static FinalPostProcessPass finalPost;
+    r->EnqueuePass(&finalPost, true);
+    passes = r->SortedPasses();
+  }
+  ctx.BeginCamera(camera, RenderingStep::Cull(camera));
+  for (ScriptableRenderPass* p : passes) {
+    CommandBuffer cmd("Configure");
+    p->Configure(cmd, rd.cameraData.cameraTargetDescriptor);
+    ctx.SetPassSource(p->renderPassEvent, p->TargetName());
+    ctx.ExecuteCommandBuffer(cmd);
+  }
+  std::size_t next = 0;
+  RunPasses(passes, next, RenderPassEvents::BeforeRenderingOpaques, ctx, rd);
+  DrawStep(ctx, 2000, RenderQueueRange::opaque(), rd.cameraData.defaultOpaqueSortFlags);
+  ctx.SetImmediateSource();
+  RenderingStep::DrawQueued(camera, ctx.drawContext());
+  RunPasses(passes, next, RenderPassEvents::BeforeRenderingTransparents, ctx, rd);
+  DrawStep(ctx, 3000, RenderQueueRange::transparent(), SortingCriteria::CommonTransparent);
+  RunPasses(passes, next, std::numeric_limits<int>::max(), ctx, rd);
+  for (ScriptableRenderPass* p : passes) {
+    CommandBuffer cmd("Cleanup");
+    try {
+      p->FrameCleanup(cmd);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+    ctx.ExecuteCommandBuffer(cmd);
+  }
+  RenderPipelineManager::endCameraRendering().Raise(ctx, camera);
+  ctx.EndCamera();
+}
+
+}  // namespace
+
 void RenderPipeline::Render(const std::vector<Camera*>& cameras) {
   auto& s = S();
   RenderPipelineAsset* a = s.asset.get();
@@ -160,53 +236,33 @@ void RenderPipeline::Render(const std::vector<Camera*>& cameras) {
   RenderPipelineManager::beginFrameRendering().Raise(ctx, cameras);
   for (Camera* camera : cameras) {
     if (!camera || !camera->isActiveAndEnabled()) continue;  // a handler may have turned it off
-    RenderingStep::SetCurrentCamera(camera);
-    ctx.BeginCamera(camera, {});
-    RenderPipelineManager::beginCameraRendering().Raise(ctx, camera);
-    VolumeManager::UpdateFor(camera);
-    ScriptableRenderer* r = renderer();
-    RenderingData rd = MakeRenderingData(camera, *a, r);
-    std::vector<ScriptableRenderPass*> passes;
-    if (r) {
-      r->SetupPasses(rd);
-      static MainLightShadowCasterPass mainLightShadows;
-      if (rd.shadowData.supportsMainLightShadows) r->EnqueuePass(&mainLightShadows);
-      static FinalPostProcessPass finalPost;
-      r->EnqueuePass(&finalPost, true);
-      passes = r->SortedPasses();
-    }
-    ctx.BeginCamera(camera, RenderingStep::Cull(camera));
-    for (ScriptableRenderPass* p : passes) {
-      CommandBuffer cmd("Configure");
-      p->Configure(cmd, rd.cameraData.cameraTargetDescriptor);
-      ctx.SetPassSource(p->renderPassEvent, p->TargetName());
-      ctx.ExecuteCommandBuffer(cmd);
-    }
-    std::size_t next = 0;
-    RunPasses(passes, next, RenderPassEvents::BeforeRenderingOpaques, ctx, rd);
-    DrawStep(ctx, 2000, RenderQueueRange::opaque(), rd.cameraData.defaultOpaqueSortFlags);
-    ctx.SetImmediateSource();
-    RenderingStep::DrawQueued(camera, ctx.drawContext());
-    RunPasses(passes, next, RenderPassEvents::BeforeRenderingTransparents, ctx, rd);
-    DrawStep(ctx, 3000, RenderQueueRange::transparent(), SortingCriteria::CommonTransparent);
-    RunPasses(passes, next, std::numeric_limits<int>::max(), ctx, rd);
-    for (ScriptableRenderPass* p : passes) {
-      CommandBuffer cmd("Cleanup");
-      try {
-        p->FrameCleanup(cmd);
-      } catch (const std::exception& e) {
-        Log::Exception(e);
-      }
-      ctx.ExecuteCommandBuffer(cmd);
-    }
-    RenderPipelineManager::endCameraRendering().Raise(ctx, camera);
-    ctx.EndCamera();
-    RenderingStep::SetCurrentCamera(nullptr);
+    RenderOneCamera(ctx, *a, camera);
   }
+}
+
+void RenderPipeline::RenderSingleCamera(ScriptableRenderContext& context, Camera* camera) {
+  if (!camera || !camera->IsAlive()) return;
+  // The camera being rendered when this was called (if any) gets its state back afterwards.
+  struct Restore {
+    ScriptableRenderContext& ctx;
+    ScriptableRenderContext::CameraState state;
+    Handle<Camera> current;
+    ~Restore() {
+      ctx.RestoreCamera(std::move(state));
+      RenderingStep::SetCurrentCamera(current.get());
+    }
+  } restore{context, context.SaveCamera(), Handle<Camera>(RenderingStep::currentCamera())};
+  RenderPipelineAsset* a = S().asset.get();
+  if (!a) {
+    RenderingStep::RenderCamera(camera);
+    return;
+  }
+  RenderOneCamera(context, *a, camera);
 }
 
 void RenderPipeline::ResetForTests() {
   RenderingStep::SetPipeline(nullptr);
+  RenderingStep::SetSingleCameraPipeline(nullptr);
   S().renderer.reset();
   S() = State{};
 }

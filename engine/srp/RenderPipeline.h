@@ -29,6 +29,11 @@ class RenderPipeline {
   // settings were marked changed); null without one.
   static ScriptableRenderer* renderer();
   static void Render(const std::vector<Camera*>& cameras);
+  // Renders one camera at once, enabled or not, with its begin-camera handlers, passes and
+  // cleanup, as a camera frame of its own in the frame record. Called from inside another
+  // camera's rendering (a begin-camera handler), that camera's state is put back afterwards,
+  // also when the nested render throws.
+  static void RenderSingleCamera(ScriptableRenderContext& context, Camera* camera);
   static void ResetForTests();
 };
 

@@ -28,6 +28,8 @@ class RenderPipelineAsset : public DataAsset {
   int maxAdditionalLightsCount = 4;
   // The first entry renders every camera.
   std::vector<Handle<ScriptableRendererData>> rendererDataList;
+  // Scale of the cameras' own render targets against their pixel size (0.1 to 2).
+  float renderScale = 1.0f;
 };
 
 }  // namespace engine

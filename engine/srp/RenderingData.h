@@ -38,6 +38,10 @@ struct CameraData {
   RenderTextureDescriptor cameraTargetDescriptor;
   SortingCriteria defaultOpaqueSortFlags = SortingCriteria::CommonOpaque;
   ScriptableRenderer* renderer = nullptr;
+  // From the camera's per-camera pipeline settings (defaults without them).
+  bool renderShadows = true;
+  bool requiresDepthTexture = false;
+  bool requiresOpaqueTexture = false;
 };
 
 struct VisibleLight {

@@ -61,6 +61,22 @@ class ScriptableRenderContext {
   void SetStepSource(int queueStep);
   void SetImmediateSource();
 
+  // What a camera rendered inside another camera's rendering replaces: the enclosing camera's
+  // state, kept and put back around the nested render.
+  struct CameraState {
+    Camera* camera = nullptr;
+    std::vector<Renderer*> visible;
+    DrawContext draw;
+    std::map<std::string, TemporaryTarget> temporaries;
+  };
+  CameraState SaveCamera() const { return {camera_, visible_, draw_, temporaries_}; }
+  void RestoreCamera(CameraState state) {
+    camera_ = state.camera;
+    visible_ = std::move(state.visible);
+    draw_ = std::move(state.draw);
+    temporaries_ = std::move(state.temporaries);
+  }
+
  private:
   Camera* camera_ = nullptr;
   std::vector<Renderer*> visible_;
