@@ -3,6 +3,8 @@
 #include "engine/srp/RenderPipeline.h"
 #include "pipeline/FogManager.h"
 #include "pipeline/GlobalAdditionFeature.h"
+#include "pipeline/GlobalParamsVolume.h"
+#include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
 
 namespace Lumeth::Rendering {
@@ -12,6 +14,8 @@ void RegisterPipelineTypes() {
   GlobalAdditionFeature::RegisterType();
   UIBlitObject::RegisterType();
   FogManager::RegisterType();
+  GlobalParamsVolume::RegisterType();
+  PlanarShadowVolume::RegisterType();
 }
 
 }  // namespace Lumeth::Rendering

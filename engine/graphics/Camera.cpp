@@ -25,6 +25,9 @@ void Prune() {
 
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
+Rect Camera::pixelRect() const {
+  return Rect(0.0f, 0.0f, static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight()));
+}
 float Camera::aspect() const {
   if (aspectOverride_ > 0.0f) return aspectOverride_;
   return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
@@ -92,6 +93,9 @@ class Camera final : public Behaviour {
 
   // Tests: forget every enabled camera.
   static void ResetForTests();
+
+  // The pixels the camera draws into: the whole screen, from the bottom-left corner.
+  Rect pixelRect() const;
 
  private:
   float fieldOfView_ = 60.0f;

@@ -51,6 +51,8 @@ struct PlayerSummary {
   bool timedOut = false;
   std::string serverUrl;
   std::vector<std::string> steps;
+  // The passes the main camera ran in the last frame, in order, as "event name".
+  std::vector<std::string> mainCameraPasses;
   int frames = 0;
   double seconds = 0;
   int64_t requests = 0;     // answered by the player's own server (0 with a given server)
