@@ -60,6 +60,9 @@ class GlobalParamsVolume final : public engine::VolumeComponentOf<GlobalParamsVo
   GlobalParamsVolume();
   bool IsActive() const { return globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+
+  // Its parameters as registry fields, in declaration order (bundles carry their values).
+  static void RegisterType();
 };
 
 }  // namespace Lumeth::Rendering

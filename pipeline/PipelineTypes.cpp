@@ -3,6 +3,8 @@
 #include "engine/srp/RenderPipeline.h"
 #include "pipeline/FogManager.h"
 #include "pipeline/GlobalAdditionFeature.h"
+#include "pipeline/GlobalParamsVolume.h"
+#include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
 #include "pipeline/scene/SceneEffectTypes.h"
 
@@ -14,6 +16,8 @@ void RegisterPipelineTypes() {
   UIBlitObject::RegisterType();
   FogManager::RegisterType();
   RegisterSceneEffectTypes();
+  GlobalParamsVolume::RegisterType();
+  PlanarShadowVolume::RegisterType();
 }
 
 }  // namespace Lumeth::Rendering

@@ -13,6 +13,8 @@ class PlanarShadowVolume final : public engine::VolumeComponentOf<PlanarShadowVo
   PlanarShadowVolume() { Parameters({&globalParamsEnabled, &usePlanarShadow, &shadowDistanceSqr}); }
   bool IsActive() const { return globalParamsEnabled.value && usePlanarShadow.value; }
   bool IsTileCompatible() const { return false; }
+
+  static void RegisterType();
 };
 
 }  // namespace Lumeth::Rendering

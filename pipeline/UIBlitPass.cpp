@@ -31,6 +31,13 @@ UIBlitPass::UIBlitPass(std::string profilerTag, engine::RenderPassEvent event, c
   profilingName.clear();
 }
 
+engine::Vector4 UIBlitPass::CharLightDirFor(const engine::Camera& ui) {
+  engine::Vector3 angle{0, 0, 0};
+  if (engine::VolumeManager::stack)
+    angle = engine::VolumeManager::stack->GetComponent<Lumeth::Rendering::GlobalParamsVolume>()->globalCharLightAngle.value;
+  return Lumeth::Rendering::GlobalParamsPass::CharLightDir(angle, ui.transform()->forward());
+}
+
 void UIBlitPass::InstallStageHook() {
   if (g_stageHook) engine::ui::StageCamera::RemoveEnabledHook(g_stageHook);
   g_stageHook = engine::ui::StageCamera::AddEnabledHook([](engine::ui::StageCamera& stage) {
@@ -80,11 +87,7 @@ void UIBlitPass::Execute(engine::ScriptableRenderContext& context, engine::Rende
     } else {
       cmd->SetViewProjectionMatrices(u->worldToCameraMatrix(), u->projectionMatrix());
     }
-    engine::Vector3 angle{0, 0, 0};
-    if (engine::VolumeManager::stack)
-      angle = engine::VolumeManager::stack->GetComponent<Lumeth::Rendering::GlobalParamsVolume>()->globalCharLightAngle.value;
-    cmd->SetGlobalVector("_GlobalCharLightDir",
-                         Lumeth::Rendering::GlobalParamsPass::CharLightDir(angle, u->transform()->forward()));
+    cmd->SetGlobalVector("_GlobalCharLightDir", CharLightDirFor(*u));
     cmd->SetGlobalVector(engine::Shader::IDToName(OrthoParams()),
                          engine::Vector4{u->orthographicSize() * u->aspect(), u->orthographicSize(), 0, 1});
     context.ExecuteCommandBuffer(*cmd);

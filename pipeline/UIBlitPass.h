@@ -26,6 +26,11 @@ class UIBlitPass final : public engine::RenderObjectsPass {
   std::vector<std::string> m_ShaderTagIdListDepthOnlyUI{"DepthOnlyUI"};
   std::string profilingSampler = "UIBlitPass";
 
+  // The character light direction for the UI camera's view: the current volume stack's
+  // GlobalParamsVolume angle (its own value, whether the volume is on or not) applied to the
+  // camera's reversed forward axis.
+  static engine::Vector4 CharLightDirFor(const engine::Camera& ui);
+
   // Registers the stage-camera hook that fills UICamera (once; again after the UI package reset).
   static void InstallStageHook();
   static void ResetForTests();

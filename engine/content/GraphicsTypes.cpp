@@ -9,7 +9,7 @@
 //                 ({"texture": reference, "scale": [x, y], "offset": [x, y]})
 //   MeshFilter, MeshRenderer: their registry fields ("sharedMesh"; "enabled", "sharedMaterials",
 //                 "sortingOrder", "forceRenderingOff", "shadowCastingMode", "receiveShadows",
-//                 "lightmapIndex", "lightmapScaleOffset").
+//                 "lightmapIndex", "lightmapScaleOffset", "renderingLayerMask").
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -173,7 +173,8 @@ void RegisterGraphicsTypes() {
         .Property("lightmapIndex", "int", [](const Renderer& r) { return json(r.lightmapIndex()); },
                   [](Renderer& r, const json& j) { r.setLightmapIndex(FieldCodec<int>::FromJson(j)); })
         .Property("lightmapScaleOffset", "Vector4", [](const Renderer& r) { return json(r.lightmapScaleOffset()); },
-                  [](Renderer& r, const json& j) { r.setLightmapScaleOffset(j.get<Vector4>()); });
+                  [](Renderer& r, const json& j) { r.setLightmapScaleOffset(j.get<Vector4>()); })
+        .Field("renderingLayerMask", &Renderer::renderingLayerMask);
   }
   if (!TypeRegistry::Find("MeshRenderer")) TypeBuilder<MeshRenderer, Renderer>("MeshRenderer", "Renderer");
 }

@@ -1,6 +1,7 @@
 #include "engine/content/ObjectBuilder.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/math/MathJson.h"
 
 namespace engine::content {
 namespace {
@@ -49,6 +51,33 @@ std::string NameOf(const json& record) {
 const std::string& TypeOf(const json& record) { return record.at("type").get_ref<const std::string&>(); }
 
 bool IsGameObject(const json& record) { return TypeOf(record) == "GameObject"; }
+
+// A game object's local pose in its record: "localPosition" [x, y, z], "localRotation"
+// [x, y, z, w] and "localScale" [x, y, z], each optional (the identity pose part stays).
+struct Pose {
+  std::optional<Vector3> position;
+  std::optional<Quaternion> rotation;
+  std::optional<Vector3> scale;
+};
+
+template <class T>
+std::optional<T> ReadPosePart(const Fields& f, std::string_view key) {
+  const json* v = f.Find(key);
+  if (!v || v->is_null()) return std::nullopt;
+  try {
+    return v->get<T>();
+  } catch (const std::exception& e) {
+    throw BundleError("malformed bundle: game object " + std::string(key) + ": " + e.what());
+  }
+}
+
+Pose ReadPose(const Fields& f) {
+  Pose p;
+  p.position = ReadPosePart<Vector3>(f, "localPosition");
+  p.rotation = ReadPosePart<Quaternion>(f, "localRotation");
+  p.scale = ReadPosePart<Vector3>(f, "localScale");
+  return p;
+}
 
 std::size_t LocalIndex(const json& ref, std::size_t count, const char* what) {
   if (!ref.is_object()) throw BundleError(std::string("malformed bundle: ") + what + " is not a reference");
@@ -141,6 +170,7 @@ struct TreeBuild {
         const int layer = static_cast<int>(f.Int("layer", 0));
         const bool hasTag = f.Has("tag");
         const std::string tag = hasTag ? f.String("tag") : std::string();
+        const Pose pose = ReadPose(f);
         auto* go = Object::New<GameObject>(NameOf(rec));
         if (k == 0) {
           root = go;
@@ -155,6 +185,9 @@ struct TreeBuild {
         }
         go->setLayer(layer);
         if (hasTag) go->setTag(tag);
+        if (pose.position) go->transform()->setLocalPosition(*pose.position);
+        if (pose.rotation) go->transform()->setLocalRotation(*pose.rotation);
+        if (pose.scale) go->transform()->setLocalScale(*pose.scale);
         made[gi] = go;
       }
       // Components, empty.

@@ -33,6 +33,9 @@ int Camera::pixelHeight() const {
   if (const Texture* t = targetTexture.get()) return t->height();
   return Screen::height();
 }
+Rect Camera::pixelRect() const {
+  return Rect(0.0f, 0.0f, static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight()));
+}
 float Camera::aspect() const {
   if (aspectOverride_ > 0.0f) return aspectOverride_;
   return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
@@ -119,6 +120,8 @@ class Camera final : public Behaviour {
   void setAllowMSAA(bool on) { allowMSAA_ = on; }
   // Renders this camera once, now, through the installed render pipeline (enabled or not).
   void Render();
+  // The pixels the camera draws into: the whole screen, from the bottom-left corner.
+  Rect pixelRect() const;
 
  private:
   float fieldOfView_ = 60.0f;

@@ -117,6 +117,13 @@ void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matri
   commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::SetViewport(const Rect& pixelRect) {
+  RenderCommand c;
+  c.kind = CommandKind::SetViewport;
+  c.viewport = pixelRect;
+  commands_.push_back(std::move(c));
+}
+
 void CommandBuffer::SetGlobalVector(std::string name, const Vector4& value) {
   RenderCommand c;
   c.kind = CommandKind::SetGlobalVector;

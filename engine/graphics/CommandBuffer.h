@@ -13,6 +13,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector4.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ enum class CommandKind {
   SetViewMatrix,
   SetViewProjectionMatrices,
   SetGlobalVector,            // a global shader vector, set when the buffer runs
+  SetViewport,                // the pixel rectangle later draws land in
 };
 
 enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
@@ -70,6 +72,8 @@ struct RenderCommand {
   // Global values.
   std::string globalName;
   Vector4 vector;
+  // Viewport, in pixels.
+  Rect viewport;
 };
 
 class CommandBuffer {
@@ -102,6 +106,7 @@ class CommandBuffer {
   void SetViewMatrix(const Matrix4x4& view);
   void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
   void SetGlobalVector(std::string name, const Vector4& value);
+  void SetViewport(const Rect& pixelRect);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

@@ -41,6 +41,22 @@ std::vector<const DrawRecord*> FrameRecord::DrawsOfMesh(std::string_view meshNam
   return out;
 }
 
+const ShaderValue* DrawRecord::Global(std::string_view name) const {
+  return globalState ? FindValue(globalState->values, name) : nullptr;
+}
+
+bool DrawRecord::KeywordEnabled(std::string_view keyword) const {
+  if (!globalState) return false;
+  for (const auto& k : globalState->keywords)
+    if (k == keyword) return true;
+  return false;
+}
+
+const ShaderValue* DrawRecord::Seen(std::string_view name) const {
+  if (const ShaderValue* own = FindValue(properties, name)) return own;
+  return Global(name);
+}
+
 const FrameRecord& FrameRecord::Last() { return R().last; }
 FrameRecord& FrameRecord::Current() { return R().current; }
 void FrameRecord::AddDraw(DrawRecord draw) {

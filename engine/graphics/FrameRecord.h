@@ -3,7 +3,10 @@
 // shader write, in order. The rendering step fills the current record and completes it at the
 // end of the player's rendering phase; tests and the player read the last completed one.
 // Main thread only.
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -52,6 +55,16 @@ struct DrawRecord {
   bool shadowsOnly = false;  // reached the shadow maps only, not the camera's image
 
   const Matrix4x4& matrix() const { return matrices.front(); }
+
+  // The global shader values and keywords in force when the draw was made.
+  std::shared_ptr<const GlobalShaderState> globalState;
+  // The drawn renderer's rendering-layer bits (every bit for draws of no renderer).
+  uint32_t renderingLayerMask = 0xFFFFFFFFu;
+  // The global value of that name the draw saw (nullptr when none was set).
+  const ShaderValue* Global(std::string_view name) const;
+  bool KeywordEnabled(std::string_view keyword) const;
+  // What the shader reads for the property: the draw's own value, else the global one.
+  const ShaderValue* Seen(std::string_view name) const;
 };
 
 enum class GlobalWriteKind { Value, KeywordOn, KeywordOff };

@@ -205,6 +205,7 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
       case CommandKind::ClearRenderTarget:
       case CommandKind::SetViewMatrix:
       case CommandKind::SetViewProjectionMatrices:
+      case CommandKind::SetViewport:
         FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
         break;
     }
@@ -235,6 +236,8 @@ void RenderingStep::Record(Camera* camera, Mesh* mesh, int subMesh, Material* ma
   d.castShadows = castShadows;
   d.receiveShadows = receiveShadows;
   d.renderer = Handle<Renderer>(renderer);
+  d.globalState = Shader::globalState();
+  if (renderer) d.renderingLayerMask = renderer->renderingLayerMask;
   FrameRecord::AddDraw(std::move(d));
 }
 

@@ -37,6 +37,7 @@ IdTable& Ids() {
 struct Globals {
   ShaderPropertyStore values;
   std::vector<std::string> keywords;
+  std::shared_ptr<const GlobalShaderState> state;  // null after a write: made again when asked
 };
 
 Globals& G() {
@@ -49,6 +50,7 @@ void WriteGlobal(int id, V value) {
   if (id < 0) return;
   ShaderValue recorded{value};
   FrameRecord::AddGlobal(GlobalWrite{Shader::IDToName(id), GlobalWriteKind::Value, recorded, {}, 0});
+  G().state.reset();
   auto& store = G().values;
   if constexpr (std::is_same_v<V, float>) store.SetFloat(id, value);
   else if constexpr (std::is_same_v<V, int>) store.SetInt(id, value);
@@ -96,6 +98,7 @@ void Shader::SetGlobalTexture(int id, Texture* t) {
   if (id < 0) return;
   FrameRecord::AddGlobal(GlobalWrite{IDToName(id), GlobalWriteKind::Value, TextureValue{Handle<Texture>(t)}, {}, 0});
   G().values.SetTexture(id, t);
+  G().state.reset();
 }
 
 float Shader::GetGlobalFloat(int id) { return G().values.GetFloat(id); }
@@ -112,11 +115,13 @@ void Shader::EnableKeyword(std::string_view keyword) {
   FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOn, 1, {}, 0});
   auto& k = G().keywords;
   if (std::find(k.begin(), k.end(), keyword) == k.end()) k.emplace_back(keyword);
+  G().state.reset();
 }
 
 void Shader::DisableKeyword(std::string_view keyword) {
   FrameRecord::AddGlobal(GlobalWrite{std::string(keyword), GlobalWriteKind::KeywordOff, 0, {}, 0});
   std::erase(G().keywords, keyword);
+  G().state.reset();
 }
 
 bool Shader::IsKeywordEnabled(std::string_view keyword) {
@@ -129,6 +134,13 @@ std::vector<std::string> Shader::enabledGlobalKeywords() { return G().keywords; 
 void Shader::ResetGlobalsForTests() {
   G().values.Clear();
   G().keywords.clear();
+  G().state.reset();
+}
+
+std::shared_ptr<const GlobalShaderState> Shader::globalState() {
+  auto& g = G();
+  if (!g.state) g.state = std::make_shared<const GlobalShaderState>(GlobalShaderState{g.values.values(), g.keywords});
+  return g.state;
 }
 
 uint32_t Shader::GetPropertyFlags(int index) const {

@@ -4,6 +4,7 @@
 // found by name. Property names map to process-wide ids in order of first use; the global shader
 // values (and keywords) live here too, and every global write is noted in the frame record.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,6 +136,9 @@ class Shader final : public Object {
 
   // Tests: forget every global value and keyword (property ids stay).
   static void ResetGlobalsForTests();
+
+  // The global values and keywords in force now, shared until the next global write.
+  static std::shared_ptr<const GlobalShaderState> globalState();
 
  private:
   std::vector<ShaderPass> passes_;

@@ -3,6 +3,7 @@
 // property id (Shader::PropertyToID). A store is a flat list sorted by id, so a snapshot for the
 // frame record is a plain copy and a merge is one pass over two sorted lists.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -38,6 +39,13 @@ using PropertySnapshot = std::vector<std::pair<int, ShaderValue>>;
 // Looks up a value by id in a snapshot (nullptr when absent).
 const ShaderValue* FindValue(const PropertySnapshot& values, int id);
 const ShaderValue* FindValue(const PropertySnapshot& values, std::string_view name);
+
+// The global shader values and the enabled global keywords at one moment. Every draw recorded
+// while they stay unchanged shares one of these.
+struct GlobalShaderState {
+  PropertySnapshot values;
+  std::vector<std::string> keywords;  // in the order they were enabled
+};
 
 class ShaderPropertyStore {
  public:

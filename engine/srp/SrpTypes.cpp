@@ -4,6 +4,7 @@
 #include "engine/srp/RenderPipelineAsset.h"
 #include "engine/srp/ScriptableRendererData.h"
 #include "engine/srp/Volume.h"
+#include "engine/srp/VolumeTypes.h"
 
 namespace engine {
 
@@ -27,8 +28,10 @@ void RegisterSrpTypes() {
       .Field("weight", &Volume::weight)
       .Field("blendDistance", &Volume::blendDistance)
       .Field("boxCenter", &Volume::boxCenter)
-      .Field("boxSize", &Volume::boxSize);
+      .Field("boxSize", &Volume::boxSize)
+      .Field("profile", &Volume::profile, "VolumeProfile");
   content::RegisterRegistryComponent<Volume>("Volume");
+  RegisterVolumeTypes();
 }
 
 }  // namespace engine

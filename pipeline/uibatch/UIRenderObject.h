@@ -3,21 +3,14 @@
 // the earliest, on the transparent queue, enqueued per camera without force-draw (so the
 // renderer's remove-all switch drops it).
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "engine/srp/RenderObjects.h"
 #include "engine/srp/ScriptableRenderer.h"
-#include "engine/srp/ScriptableRendererFeature.h"
 #include "pipeline/uibatch/UIRenderPass.h"
 
-class UIRenderObject : public engine::ScriptableRendererFeature {
+class UIRenderObject : public engine::RenderObjects {
  public:
-  // The stock render-objects settings.
-  std::string passTag = "UIRenderObject";
-  engine::RenderPassEvent Event = engine::RenderPassEvents::AfterRenderingPostProcessing;
-  RenderQueueType renderQueueType = RenderQueueType::Transparent;
-  int layerMask = -1;
-  std::vector<std::string> passNames;
+  UIRenderObject();
 
   void Create() override;
   void AddRenderPasses(engine::ScriptableRenderer& renderer, engine::RenderingData& renderingData) override;

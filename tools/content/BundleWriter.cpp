@@ -120,6 +120,14 @@ std::size_t BundleWriter::AddGameObject(std::string name, bool active, int layer
 
 void BundleWriter::AddChild(std::size_t parent, std::size_t child) { Fields(parent)["children"].push_back(Ref(child)); }
 
+void BundleWriter::SetLocalPose(std::size_t gameObject, std::array<float, 3> position, std::array<float, 4> rotation,
+                                std::array<float, 3> scale) {
+  Json& f = Fields(gameObject);
+  f["localPosition"] = position;
+  f["localRotation"] = rotation;
+  f["localScale"] = scale;
+}
+
 std::size_t BundleWriter::AddComponent(std::size_t gameObject, std::string type, Json fields) {
   std::size_t i = AddObject(std::move(type), {}, std::move(fields));
   Fields(gameObject)["components"].push_back(Ref(i));

@@ -1,6 +1,7 @@
 #pragma once
 // Writes bundles in the engine's container: records are added one by one, large data goes into
 // the payload as blobs, and the result is written atomically (temporary file, then rename).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,9 @@ class BundleWriter {
   // Templates: a game object record (not yet an asset), children and components.
   std::size_t AddGameObject(std::string name, bool active = true, int layer = 0, std::string tag = {});
   void AddChild(std::size_t parent, std::size_t child);
+  // The game object's local pose (rotation as x y z w).
+  void SetLocalPose(std::size_t gameObject, std::array<float, 3> position, std::array<float, 4> rotation = {0, 0, 0, 1},
+                    std::array<float, 3> scale = {1, 1, 1});
   std::size_t AddComponent(std::size_t gameObject, std::string type, Json fields = Json::object());
 
   std::vector<uint8_t> Bytes() const;

@@ -32,6 +32,13 @@
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "world/FrameworkPipeline.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/FrameRecord.h"
+#include "engine/srp/ScriptableRendererData.h"
+#include "engine/ui/Root.h"
+#include "pipeline/GlobalAdditionFeature.h"
+#include "pipeline/PipelineTypes.h"
+#include "pipeline/UIBlitObject.h"
 #include "startup/boot/AppInstallControl.h"
 #include "startup/boot/AppLoginControl.h"
 #include "startup/boot/GameRoot.h"
@@ -285,7 +292,14 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   engine::Time::SetFixedFrameStep(1.0 / 30.0);
 
   InstallScriptBindings();
-  ZRender::InstallFrameworkPipeline();  // the project's graphics settings
+  // The project's graphics settings: the framework's passes, then the game's own feature hub and
+  // the UI compositing pass.
+  Lumeth::Rendering::RegisterPipelineTypes();
+  engine::RenderPipelineAsset* pipeline = ZRender::InstallFrameworkPipeline();
+  auto& features = pipeline->rendererDataList.front()->rendererFeatures;
+  features.emplace_back(engine::Object::New<Lumeth::Rendering::GlobalAdditionFeature>());
+  features.emplace_back(engine::Object::New<UIBlitObject>());
+  pipeline->rendererDataList.front()->SetDirty();
 
   // The first scene: the runtime object and the boot object, as the scene's author placed them.
   engine::SceneManager::CreateScene("boot");
@@ -295,6 +309,11 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   bootObject->SetActive(false);
   bootObject->AddComponent<GameRoot>()->closeLog = false;
   bootObject->SetActive(true);
+  // The game camera of the first scene, kept across the scenes the scripts load.
+  auto* cameraObject = engine::GameObject::Create("Main Camera");
+  cameraObject->setTag(engine::Camera::MainCameraTag);
+  cameraObject->AddComponent<engine::Camera>()->setCullingMask(~(1 << engine::ui::StageCamera::UILayer));
+  engine::GameObject::DontDestroyOnLoad(cameraObject);
 
   const auto deadline = started + std::chrono::duration<double>(options.timeoutSeconds);
   ProgressLine progress(options.progress, started);
@@ -329,6 +348,9 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
     if (auto* install = root->GetComponent<AppInstallControl>())
       summary.appUpdated = install->outcome() == AppInstallControl::Outcome::Installed;
   }
+  if (engine::Camera* camera = engine::Camera::main())
+    for (const auto* p : engine::FrameRecord::Last().PassesFor(camera))
+      summary.mainCameraPasses.push_back(std::to_string(p->event) + " " + p->name);
   summary.steps = GameRoot::StepsRun();
   summary.versionRequests = GameRoot::VersionRequests();
   for (const auto& call : engine::AndroidRuntime::Calls()) {
@@ -391,6 +413,10 @@ std::string FormatSummary(const PlayerSummary& s, std::size_t maxLines) {
         << " bytes";
   out << "\n";
   out << "  version:     " << s.versionRequests << " request(s) for the version document\n";
+  out << "  passes:      ";
+  for (std::size_t i = 0; i < s.mainCameraPasses.size(); ++i) out << (i ? " > " : "") << s.mainCameraPasses[i];
+  if (s.mainCameraPasses.empty()) out << "(the main camera ran none)";
+  out << "\n";
   for (const auto& c : s.deviceCommands) out << "  device:      " << c << "\n";
   for (const auto& l : s.scriptLines) out << "  script:      " << l << "\n";
   for (const auto& r : s.Retried())

@@ -51,6 +51,8 @@ struct PlayerSummary {
   bool timedOut = false;
   std::string serverUrl;
   std::vector<std::string> steps;
+  // The passes the main camera ran in the last frame, in order, as "event name".
+  std::vector<std::string> mainCameraPasses;
   int frames = 0;
   double seconds = 0;
   int64_t peakResidentBytes = 0;  // the process's peak resident memory at the end of the run

@@ -13,6 +13,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Quaternion.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderVariantCollection.h"
 #include "engine/graphics/Texture.h"
@@ -363,6 +365,35 @@ TEST_F(AssetBundleTest, MalformedRecordsGiveNullAssets) {
     EXPECT_GE(Log::Count(LogType::Error), 1u);
   }
   EXPECT_EQ(b->LoadAsset<TextAsset>("ok")->text(), "fine");
+}
+
+TEST_F(AssetBundleTest, GameObjectsKeepTheirLocalPoseAndABadPoseFailsTheTemplate) {
+  BundleWriter w("basis/posed.ab");
+  const std::size_t root = w.AddGameObject("root");
+  const std::size_t child = w.AddGameObject("child");
+  w.AddChild(root, child);
+  const Quaternion turn = Quaternion::Euler(0, 90, 0);
+  w.SetLocalPose(root, {1, 2, 3});
+  w.SetLocalPose(child, {0, 0, 2}, {turn.x, turn.y, turn.z, turn.w}, {2, 2, 2});
+  w.AddAsset("assets/posed.prefab", root);
+  const std::size_t bad = w.AddGameObject("bad");
+  w.Fields(bad)["localPosition"] = Json::array({1, 2});
+  w.AddAsset("assets/bad.prefab", bad);
+  AssetBundle* b = AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(b, nullptr);
+  GameObject* copy = Instantiate(b->LoadAsset<GameObject>("posed"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
+  Transform* c = copy->transform()->Find("child");
+  ASSERT_NE(c, nullptr);
+  const Vector3 p = c->position();  // the child's pose is in its parent's space
+  EXPECT_NEAR(p.x, 1, 1e-5f);
+  EXPECT_NEAR(p.z, 5, 1e-5f);
+  EXPECT_NEAR(c->eulerAngles().y, 90, 1e-3f);
+  EXPECT_EQ(c->localScale(), Vector3(2, 2, 2));
+  Log::Clear();
+  EXPECT_EQ(b->LoadAsset("bad"), nullptr);
+  EXPECT_TRUE(Log::Contains("game object localPosition"));
 }
 
 }  // namespace

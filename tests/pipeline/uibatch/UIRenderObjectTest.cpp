@@ -43,8 +43,8 @@ TEST_F(UIRenderObjectTest, EventIsRaisedToAfterPostProcessing) {
   } cases[] = {{550, 600}, {600, 600}, {700, 700}, {0, 600}};
   for (const auto& c : cases) {
     auto* feature = engine::Object::New<UIRenderObject>();
-    feature->Event = c.configured;
-    feature->renderQueueType = RenderQueueType::Opaque;
+    feature->settings.Event = c.configured;
+    feature->settings.filterSettings.renderQueueType = engine::RenderQueueType::Opaque;
     feature->Create();
     ASSERT_TRUE(feature->renderPass);
     EXPECT_EQ(c.expected, feature->renderPass->renderPassEvent) << c.configured;

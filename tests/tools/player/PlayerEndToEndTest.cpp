@@ -108,6 +108,13 @@ TEST_F(PlayerEndToEnd, ADeveloperBuildBootsToMainAndASecondRunDownloadsNothing) 
   EXPECT_TRUE(first.Has("Main: template item 1")) << first.out;
   EXPECT_TRUE(first.Has("errors:      0")) << first.out;
   EXPECT_GT(first.FilesStored(), 0) << first.out;
+  // The main camera's last frame: the framework's passes, the feature hub's (main-light shadows,
+  // since the demo has no shadow volume) and the UI compositing pass, in event order.
+  EXPECT_EQ(first.Line("passes:"),
+            "50 MainLightShadowCasterPass > 250 PrezPass > 250 BakePlanePass > 250 ShadowOnlyPass > "
+            "250 AlphaClipPreZPass > 300 AfterOpaquesPass > 301 AlphaTestPass > 450 TransPass > "
+            "450 TransparentBackPass > 450 TransparentFrontPass > 600 UIBlitPass > 1000 FinalPostProcessPass")
+      << first.out;
   // The login's answers are kept for the next start.
   std::ifstream settings(run() / "persistent" / "androidsetting.ini");
   const std::string stored((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
