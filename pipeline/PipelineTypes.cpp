@@ -4,6 +4,7 @@
 #include "pipeline/FogManager.h"
 #include "pipeline/GlobalAdditionFeature.h"
 #include "pipeline/UIBlitObject.h"
+#include "pipeline/effects/EffectTypes.h"
 
 namespace Lumeth::Rendering {
 
@@ -12,6 +13,7 @@ void RegisterPipelineTypes() {
   GlobalAdditionFeature::RegisterType();
   UIBlitObject::RegisterType();
   FogManager::RegisterType();
+  RegisterEffectTypes();
 }
 
 }  // namespace Lumeth::Rendering

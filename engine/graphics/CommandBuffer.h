@@ -8,6 +8,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/RenderTargetIdentifier.h"
 #include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/RenderThread.h"
 #include "engine/graphics/Texture.h"
@@ -33,6 +34,11 @@ enum class CommandKind {
   SetViewMatrix,
   SetViewProjectionMatrices,
   SetGlobalVector,            // a global shader vector, set when the buffer runs
+  Blit,                       // a full-screen draw from a source (or none) into a target
+  SetGlobalTexture,           // a global shader texture, set when the buffer runs
+  SetGlobalMatrix,            // a global shader matrix, set when the buffer runs
+  BeginSample,                // a profiling scope opens (globalName: its name)
+  EndSample,
 };
 
 enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
@@ -70,6 +76,11 @@ struct RenderCommand {
   // Global values.
   std::string globalName;
   Vector4 vector;
+  // Blits: from `source` into `destination`; SetGlobalTexture binds `source`.
+  RenderTargetIdentifier source;
+  RenderTargetIdentifier destination;
+  // SetGlobalMatrix.
+  Matrix4x4 matrix = Matrix4x4::identity;
 };
 
 class CommandBuffer {
@@ -102,6 +113,16 @@ class CommandBuffer {
   void SetViewMatrix(const Matrix4x4& view);
   void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
   void SetGlobalVector(std::string name, const Vector4& value);
+
+  // A full-screen draw of `source` (None: no source) into `destination` through the material's
+  // pass (no material: a plain copy; pass -1: every pass). Later draws of the buffer land in
+  // `destination`.
+  void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, Material* material = nullptr,
+            int pass = -1);
+  void SetGlobalTexture(std::string name, const RenderTargetIdentifier& texture);
+  void SetGlobalMatrix(std::string name, const Matrix4x4& value);
+  void BeginSample(std::string name);
+  void EndSample(std::string name);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

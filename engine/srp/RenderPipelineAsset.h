@@ -28,6 +28,10 @@ class RenderPipelineAsset : public DataAsset {
   int maxAdditionalLightsCount = 4;
   // The first entry renders every camera.
   std::vector<Handle<ScriptableRendererData>> rendererDataList;
+  // The camera targets' size as a share of the screen.
+  float renderScale = 1.0f;
+  // Clouds are marched at 1 / 2^power of the camera target per side.
+  int cloudDownsamplePower = 0;
 };
 
 }  // namespace engine

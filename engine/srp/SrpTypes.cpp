@@ -18,7 +18,9 @@ void RegisterSrpTypes() {
       .Field("shadowCascadeCount", &RenderPipelineAsset::shadowCascadeCount)
       .Field("shadowDistance", &RenderPipelineAsset::shadowDistance)
       .Field("maxAdditionalLightsCount", &RenderPipelineAsset::maxAdditionalLightsCount)
-      .Field("rendererDataList", &RenderPipelineAsset::rendererDataList, "ScriptableRendererData[]");
+      .Field("rendererDataList", &RenderPipelineAsset::rendererDataList, "ScriptableRendererData[]")
+      .Field("renderScale", &RenderPipelineAsset::renderScale)
+      .Field("cloudDownsamplePower", &RenderPipelineAsset::cloudDownsamplePower);
   content::RegisterRegistryAsset<RenderPipelineAsset>("RenderPipelineAsset");
   TypeBuilder<Volume, Behaviour>("Volume", "Behaviour")
       .Field("isGlobal", &Volume::isGlobal)
