@@ -1,5 +1,6 @@
 #include "pipeline/effects/EffectTypes.h"
 
+#include "engine/core/TypeRegistry.h"
 #include "pipeline/effects/CameraCastPointProxy.h"
 #include "pipeline/effects/CaptureScreenPass.h"
 #include "pipeline/effects/CloudCube.h"
@@ -11,6 +12,8 @@
 namespace Lumeth::Rendering {
 
 void RegisterEffectTypes() {
+  if (!engine::TypeRegistry::FindEnum("LayerNum"))
+    engine::TypeRegistry::RegisterEnum({"LayerNum", {{"_1", 0}, {"_2", 1}, {"_3", 2}, {"_4", 3}}});
   CameraCastPointProxy::RegisterType();
   CloudCube::RegisterType();
   CloudBound::RegisterType();

@@ -134,6 +134,7 @@ TEST_F(EffectPieces, EffectTypesAreRegisteredWithTheirFields) {
     EXPECT_NE(engine::TypeRegistry::FindField(type, field), nullptr) << type << "." << field;
   }
   EXPECT_NE(engine::TypeRegistry::Find("CloudBound"), nullptr);
+  EXPECT_TRUE(engine::TypeRegistry::FindEnum("LayerNum"));
 }
 
 }  // namespace
