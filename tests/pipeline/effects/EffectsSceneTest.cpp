@@ -147,6 +147,7 @@ class EffectsScene : public ::testing::Test {
     engine::RenderSettings::ResetForTests();
     engine::Screen::Reset();
     engine::Time::SetFixedFrameStep(0);
+    engine::ScriptableRenderer::removeAllPasses = false;
     ResetEffectSlotsForTests();
     engine::Log::Reset();
   }
@@ -392,6 +393,18 @@ TEST_F(EffectsScene, SwitchesLeaveTheirEffectOut) {
          // The tilt pass runs for it, with the camera's own matrices.
          EXPECT_TRUE(HasPass(t.Passes(t.camera), "TiltMapPass"));
          EXPECT_EQ(t.Writes(engine::Shader::IDToName(engine::BuiltinShaderIds::ViewMatrix()), t.camera).size(), 0u);
+       }},
+      {"scene view with preview",
+       [](EffectsScene& t) {
+         t.camera->setCameraType(engine::CameraType::SceneView);
+         t.clouds->scenePreview.Override(true);
+       },
+       [](EffectsScene& t) { EXPECT_TRUE(HasPass(t.Passes(t.camera), "VolumetricCloudPass")); }},
+      {"remove-all switch",
+       [](EffectsScene&) { engine::ScriptableRenderer::removeAllPasses = true; },
+       [](EffectsScene& t) {
+         EXPECT_EQ(t.Passes(t.camera), (std::vector<std::string>{"1000 FinalPostProcessPass"}));
+         engine::ScriptableRenderer::removeAllPasses = false;
        }},
       {"one curve missing",
        [](EffectsScene& t) { t.clouds->erosionCurve.Override(nullptr); },
