@@ -4,8 +4,8 @@ namespace engine {
 
 enum class RenderTextureFormatKind { Color = 0, Depth = 1, Shadowmap = 2 };
 
-// Colour formats of render targets (the engine's numbers); ARGB32 is 8 bits per channel.
-enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, Shadowmap = 3, RGB565 = 4, Default = 7, DefaultHDR = 9 };
+// Colour formats of render targets, by the engine's numbers (listed in RenderTexture.h).
+enum class RenderTextureFormat : int;
 enum class TextureDimension { Tex2D = 2, Tex3D = 3, Cube = 4, Tex2DArray = 5 };
 
 struct RenderTextureDescriptor {
@@ -16,7 +16,7 @@ struct RenderTextureDescriptor {
   RenderTextureFormatKind format = RenderTextureFormatKind::Color;
 
   // Colour format and layout of a colour target.
-  RenderTextureFormat colorFormat = RenderTextureFormat::Default;
+  RenderTextureFormat colorFormat = static_cast<RenderTextureFormat>(7);  // Default
   bool sRGB = true;
   TextureDimension dimension = TextureDimension::Tex2D;
   int volumeDepth = 1;

@@ -1,7 +1,8 @@
 #include "pipeline/effects/TiltMapPass.h"
 
-#include "engine/graphics/BuiltinShaderIds.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Shader.h"
+#include "engine/srp/RenderingUtils.h"
 #include "engine/srp/ScriptableRenderContext.h"
 #include "pipeline/effects/MatrixUtils.h"
 #include "pipeline/effects/PassCommandBuffer.h"
@@ -10,8 +11,15 @@ namespace Lumeth::Rendering {
 
 ICameraCastPointProxy* TiltMapPass::m_Unit = nullptr;
 
-int TiltMapPass::viewMatrix() { return engine::BuiltinShaderIds::ViewMatrix(); }
-int TiltMapPass::viewAndProjectionMatrix() { return engine::BuiltinShaderIds::ViewProjectionMatrix(); }
+int TiltMapPass::viewMatrix() {
+  static const int id = engine::Shader::PropertyToID(engine::BuiltinShaderGlobals::ViewMatrix);
+  return id;
+}
+
+int TiltMapPass::viewAndProjectionMatrix() {
+  static const int id = engine::Shader::PropertyToID(engine::BuiltinShaderGlobals::ViewAndProjectionMatrix);
+  return id;
+}
 
 TiltMapPass::TiltMapPass() {
   renderPassEvent = engine::RenderPassEvents::AfterRenderingSkybox;

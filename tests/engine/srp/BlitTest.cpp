@@ -70,7 +70,9 @@ TEST_F(BlitTest, BlitsAndBindingsSendTheBuffersLaterDrawsToTheirTarget) {
   rt->Release();
   rt->Release();
   EXPECT_EQ(rt->releaseCount(), 1);
-  EXPECT_FALSE(engine::RenderTexture(0, 8, 0).Create());
+  engine::RenderTextureDescriptor empty;
+  empty.height = 8;
+  EXPECT_FALSE(engine::RenderTexture(empty).Create());
 }
 
 class Pass final : public engine::ScriptableRenderPass {

@@ -14,7 +14,6 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/graphics/BuiltinShaderIds.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/FrameRecord.h"
 #include "engine/graphics/Material.h"
@@ -270,8 +269,8 @@ TEST_F(EffectsScene, TwoFramesRunEveryEffectInItsPlace) {
   ASSERT_EQ(tiltDraws.size(), 1u);
   EXPECT_EQ(tiltDraws[0]->shaderPass, 1);
   EXPECT_EQ(tiltDraws[0]->renderer.get(), tiltRenderer);
-  const std::string viewName = engine::Shader::IDToName(engine::BuiltinShaderIds::ViewMatrix());
-  const std::string vpName = engine::Shader::IDToName(engine::BuiltinShaderIds::ViewProjectionMatrix());
+  const std::string viewName = std::string(engine::BuiltinShaderGlobals::ViewMatrix);
+  const std::string vpName = std::string(engine::BuiltinShaderGlobals::ViewAndProjectionMatrix);
   const auto views = Writes(viewName, camera);
   const auto vps = Writes(vpName, camera);
   ASSERT_EQ(views.size(), 2u);
@@ -392,7 +391,7 @@ TEST_F(EffectsScene, SwitchesLeaveTheirEffectOut) {
          EXPECT_FALSE(HasPass(t.Passes(t.camera), "VolumetricCloudPass"));
          // The tilt pass runs for it, with the camera's own matrices.
          EXPECT_TRUE(HasPass(t.Passes(t.camera), "TiltMapPass"));
-         EXPECT_EQ(t.Writes(engine::Shader::IDToName(engine::BuiltinShaderIds::ViewMatrix()), t.camera).size(), 0u);
+         EXPECT_EQ(t.Writes(std::string(engine::BuiltinShaderGlobals::ViewMatrix), t.camera).size(), 0u);
        }},
       {"scene view with preview",
        [](EffectsScene& t) {
