@@ -4,6 +4,8 @@
 #include "engine/graphics/Shader.h"
 #include "engine/srp/Volume.h"
 #include "pipeline/PlanarShadowVolume.h"
+#include "pipeline/effects/CloudVolume.h"
+#include "pipeline/effects/SkyboxVolume.h"
 
 namespace Lumeth::Rendering {
 
@@ -29,6 +31,8 @@ void GlobalAdditionFeature::Create() {
   m_AlphaClipPreZPass = std::make_unique<engine::DrawObjectsPass>(
       "AlphaClipPreZPass", std::vector<std::string>{"AlphaClipPreZ"}, true, BeforeRenderingOpaques,
       RenderQueueRange::opaque(), LAYERMASK_EVERYTHING, off, 0);
+  m_SkyBoxPass = std::make_unique<SkyBoxPass>();
+  m_TiltMapPass = std::make_unique<TiltMapPass>();
   // The first shadow fragment on a pixel sets stencil bit 7; later ones fail the not-equal test,
   // so overlapping planar shadows do not darken twice.
   StencilState once;
@@ -42,6 +46,9 @@ void GlobalAdditionFeature::Create() {
   m_PlanarShadowPass = std::make_unique<engine::DrawObjectsPass>(
       "PlanarShadowPass", std::vector<std::string>{"PlanarShadow"}, true, BeforeRenderingTransparents,
       RenderQueueRange::opaque(), LAYERMASK_EVERYTHING, once, 128);
+  m_VolumetricCloudPass = std::make_unique<VolumetricCloudPass>();
+  m_CaptureScreenPass = std::make_unique<CaptureScreenPass>();
+  m_PostEffectPass = std::make_unique<PostEffectPass>();
   m_TransparentBackPass = std::make_unique<engine::DrawObjectsPass>(
       "TransparentBackPass", std::vector<std::string>{"TransparentBack"}, false, BeforeRenderingTransparents,
       RenderQueueRange::all(), LAYERMASK_EVERYTHING, STENCILSTATE_DEFAULT(), STENCILREF_DEFAULT);
@@ -66,8 +73,22 @@ void GlobalAdditionFeature::AddRenderPasses(engine::ScriptableRenderer& renderer
     engine::Shader::DisableKeyword("_USE_CUSTOM_SHADOW");
   }
   renderer.EnqueuePass(m_AlphaClipPreZPass.get());
+  SkyboxVolume* sky = stack ? stack->GetComponent<SkyboxVolume>() : nullptr;
+  if (sky && sky->globalParamsEnabled.value && !renderingData.cameraData.clearsToSkybox && sky->skyboxQuadMat.value &&
+      m_SkyBoxPass->Setup(renderingData))
+    renderer.EnqueuePass(m_SkyBoxPass.get());
+  if (m_TiltMapPass->Setup(renderingData)) renderer.EnqueuePass(m_TiltMapPass.get());
+  engine::CloudVolume* clouds = stack ? stack->GetComponent<engine::CloudVolume>() : nullptr;
+  if (clouds && clouds->IsActive() && clouds->cloudMat.value &&
+      (!renderingData.cameraData.isSceneViewCamera() || clouds->scenePreview.value) &&
+      m_VolumetricCloudPass->Setup(renderingData)) {
+    m_VolumetricCloudPass->ConfigureInput(engine::ScriptableRenderPassInput::Depth);
+    renderer.EnqueuePass(m_VolumetricCloudPass.get());
+  }
   renderer.EnqueuePass(m_TransparentBackPass.get());
   renderer.EnqueuePass(m_TransparentFrontPass.get());
+  if (m_CaptureScreenPass->Setup()) renderer.EnqueuePass(m_CaptureScreenPass.get());
+  if (m_PostEffectPass->Setup()) renderer.EnqueuePass(m_PostEffectPass.get());
 }
 
 void GlobalAdditionFeature::RegisterType() {

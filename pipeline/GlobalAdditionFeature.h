@@ -9,6 +9,11 @@
 #include "engine/srp/ScriptableRenderer.h"
 #include "engine/srp/ScriptableRendererFeature.h"
 #include "pipeline/GlobalParamsPass.h"
+#include "pipeline/effects/CaptureScreenPass.h"
+#include "pipeline/effects/PostEffectPass.h"
+#include "pipeline/effects/SkyBoxPass.h"
+#include "pipeline/effects/TiltMapPass.h"
+#include "pipeline/effects/VolumetricCloudPass.h"
 
 namespace Lumeth::Rendering {
 
@@ -30,6 +35,14 @@ class GlobalAdditionFeature final : public engine::ScriptableRendererFeature {
   std::unique_ptr<engine::DrawObjectsPass> m_TransparentFrontPass;
 
   static void RegisterType();
+
+  // The sky, tilt-map, cloud, capture and post-effect passes, each enqueued when its set-up
+  // step answers true.
+  std::unique_ptr<SkyBoxPass> m_SkyBoxPass;
+  std::unique_ptr<TiltMapPass> m_TiltMapPass;
+  std::unique_ptr<VolumetricCloudPass> m_VolumetricCloudPass;
+  std::unique_ptr<CaptureScreenPass> m_CaptureScreenPass;
+  std::unique_ptr<PostEffectPass> m_PostEffectPass;
 };
 
 }  // namespace Lumeth::Rendering

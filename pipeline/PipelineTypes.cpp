@@ -7,6 +7,7 @@
 #include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
 #include "pipeline/scene/SceneEffectTypes.h"
+#include "pipeline/effects/EffectTypes.h"
 
 namespace Lumeth::Rendering {
 
@@ -18,6 +19,7 @@ void RegisterPipelineTypes() {
   RegisterSceneEffectTypes();
   GlobalParamsVolume::RegisterType();
   PlanarShadowVolume::RegisterType();
+  RegisterEffectTypes();
 }
 
 }  // namespace Lumeth::Rendering

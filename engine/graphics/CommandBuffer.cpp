@@ -133,3 +133,49 @@ void CommandBuffer::SetGlobalVector(std::string name, const Vector4& value) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                         Material* material, int pass) {
+  RenderCommand c;
+  c.kind = CommandKind::Blit;
+  c.source = source;
+  c.destination = destination;
+  c.material = Handle<Material>(material);
+  c.shaderPass = pass;
+  c.targetName = destination.Name();
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalTexture(std::string name, const RenderTargetIdentifier& texture) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalTexture;
+  c.globalName = std::move(name);
+  c.source = texture;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalMatrix(std::string name, const Matrix4x4& value) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalMatrix;
+  c.globalName = std::move(name);
+  c.matrix = value;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::BeginSample(std::string name) {
+  RenderCommand c;
+  c.kind = CommandKind::BeginSample;
+  c.globalName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::EndSample(std::string name) {
+  RenderCommand c;
+  c.kind = CommandKind::EndSample;
+  c.globalName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
+}  // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/RenderTargetIdentifier.h"
 #include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/RenderThread.h"
 #include "engine/graphics/Texture.h"
@@ -35,6 +36,11 @@ enum class CommandKind {
   SetViewProjectionMatrices,
   SetGlobalVector,            // a global shader vector, set when the buffer runs
   SetViewport,                // the pixel rectangle later draws land in
+  Blit,                       // a full-screen draw from a source (or none) into a target
+  SetGlobalTexture,           // a global shader texture, set when the buffer runs
+  SetGlobalMatrix,            // a global shader matrix, set when the buffer runs
+  BeginSample,                // a profiling scope opens (globalName: its name)
+  EndSample,
 };
 
 enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
@@ -74,6 +80,11 @@ struct RenderCommand {
   Vector4 vector;
   // Viewport, in pixels.
   Rect viewport;
+  // Blits: from `source` into `destination`; SetGlobalTexture binds `source`.
+  RenderTargetIdentifier source;
+  RenderTargetIdentifier destination;
+  // SetGlobalMatrix.
+  Matrix4x4 matrix = Matrix4x4::identity;
 };
 
 class CommandBuffer {
@@ -107,6 +118,16 @@ class CommandBuffer {
   void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
   void SetGlobalVector(std::string name, const Vector4& value);
   void SetViewport(const Rect& pixelRect);
+
+  // A full-screen draw of `source` (None: no source) into `destination` through the material's
+  // pass (no material: a plain copy; pass -1: every pass). Later draws of the buffer land in
+  // `destination`.
+  void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, Material* material = nullptr,
+            int pass = -1);
+  void SetGlobalTexture(std::string name, const RenderTargetIdentifier& texture);
+  void SetGlobalMatrix(std::string name, const Matrix4x4& value);
+  void BeginSample(std::string name);
+  void EndSample(std::string name);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

@@ -54,6 +54,11 @@ struct DrawRecord {
   int order = 0;  // place among every record of the frame (draws, globals, passes, commands)
   bool shadowsOnly = false;  // reached the shadow maps only, not the camera's image
 
+  // A blit: its source (none for a blit without one) and, for texture targets, the texture.
+  bool blit = false;
+  RenderTargetIdentifier blitSource;
+  Handle<Texture> targetTexture;
+
   const Matrix4x4& matrix() const { return matrices.front(); }
 
   // The global shader values and keywords in force when the draw was made.

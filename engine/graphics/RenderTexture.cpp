@@ -143,4 +143,27 @@ std::size_t RenderTexture::TemporaryCount() {
 
 void RenderTexture::ResetForTests() { Pool().clear(); }
 
+RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor)
+    : RenderTexture(std::max(descriptor.width, 0), std::max(descriptor.height, 0), descriptor.depthBufferBits,
+                    descriptor.colorFormat,
+                    descriptor.sRGB ? RenderTextureReadWrite::sRGB : RenderTextureReadWrite::Linear) {
+  descriptor_ = descriptor;
+  // The descriptor's size is kept as it is; a zero side makes a target that cannot be created.
+  width_ = std::max(descriptor.width, 0);
+  height_ = std::max(descriptor.height, 0);
+  descriptor_.width = width_;
+  descriptor_.height = height_;
+}
+
+bool RenderTexture::Create() {
+  created_ = width_ > 0 && height_ > 0;
+  return created_;
+}
+
+void RenderTexture::Release() {
+  if (!created_) return;
+  created_ = false;
+  ++releases_;
+}
+
 }  // namespace engine

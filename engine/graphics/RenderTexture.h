@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
@@ -67,11 +68,25 @@ class RenderTexture final : public Texture {
   // Tests: the pool forgets its textures (they stay alive until destroyed).
   static void ResetForTests();
 
+  // A render target made from a descriptor (its size, depth bits and colour format); it is
+  // created on the device by Create and given back by Release, after which it can be created
+  // again.
+  explicit RenderTexture(const RenderTextureDescriptor& descriptor);
+  const RenderTextureDescriptor& descriptor() const { return descriptor_; }
+  bool Create();
+  void Release();
+  bool IsCreated() const { return created_; }
+  // Times its device memory was given back (tests).
+  int releaseCount() const { return releases_; }
+
  private:
   int depth_ = 0;
   RenderTextureFormat format_ = RenderTextureFormat::Default;
   GraphicsFormat graphicsFormat_ = GraphicsFormat::R8G8B8A8_SRGB;
   bool sRGB_ = true;
+  RenderTextureDescriptor descriptor_;
+  bool created_ = false;
+  int releases_ = 0;
 };
 
 }  // namespace engine

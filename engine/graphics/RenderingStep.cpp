@@ -19,6 +19,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/math/GeometryUtility.h"
+#include "engine/srp/RenderingUtils.h"
 
 namespace engine {
 namespace {
@@ -176,7 +177,9 @@ void RenderingStep::DrawRenderers(Camera* camera, const std::vector<Renderer*>& 
   }
 }
 
-void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* camera, const DrawContext& context) {
+void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* camera, const DrawContext& drawContext) {
+  // A target binding or a blit sends the buffer's later draws to its target.
+  DrawContext context = drawContext;
   for (const RenderCommand& c : buffer.commands()) {
     switch (c.kind) {
       case CommandKind::DrawMesh:
@@ -201,7 +204,42 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
       case CommandKind::SetGlobalVector:
         Shader::SetGlobalVector(c.globalName, c.vector);
         break;
+      case CommandKind::Blit: {
+        DrawRecord d;
+        d.camera = Handle<Camera>(camera);
+        d.source = context.source;
+        d.passEvent = context.passEvent;
+        d.target = c.destination.Name();
+        d.targetTexture = c.destination.texture;
+        d.mesh = Handle<Mesh>(RenderingUtils::fullscreenMesh());
+        d.material = c.material;
+        d.shaderPass = c.shaderPass;
+        d.matrices = {Matrix4x4::identity};
+        if (Material* m = c.material.get()) {
+          // The source is the material's main texture for the blit.
+          MaterialPropertyBlock block;
+          if (Texture* t = c.source.texture.get()) block.SetTexture("_MainTex", t);
+          d.properties = ShaderPropertyStore::Merge(m->properties(), &block);
+        }
+        d.blit = true;
+        d.blitSource = c.source;
+        FrameRecord::AddDraw(std::move(d));
+        context.target = c.destination.Name();
+        break;
+      }
+      case CommandKind::SetGlobalTexture:
+        Shader::SetGlobalTexture(c.globalName, c.source.texture.get());
+        break;
+      case CommandKind::SetGlobalMatrix:
+        Shader::SetGlobalMatrix(c.globalName, c.matrix);
+        break;
+      case CommandKind::BeginSample:
+      case CommandKind::EndSample:
+        break;
       case CommandKind::SetRenderTarget:
+        FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
+        context.target = c.targetName;
+        break;
       case CommandKind::ClearRenderTarget:
       case CommandKind::SetViewMatrix:
       case CommandKind::SetViewProjectionMatrices:

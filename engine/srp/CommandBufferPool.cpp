@@ -41,6 +41,8 @@ void CommandBufferPool::Release(CommandBuffer* buffer) {
 
 std::size_t CommandBufferPool::Made() { return P().all.size(); }
 
+std::size_t CommandBufferPool::InUse() { return P().all.size() - P().free.size(); }
+
 void CommandBufferPool::ResetForTests() { P() = Pool{}; }
 
 }  // namespace engine

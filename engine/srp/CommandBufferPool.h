@@ -15,6 +15,8 @@ class CommandBufferPool {
   static void Release(CommandBuffer* buffer);
   // Buffers made so far, handed out or not (tests).
   static std::size_t Made();
+  // Buffers handed out and not yet given back (tests).
+  static std::size_t InUse();
   static void ResetForTests();
 };
 

@@ -36,8 +36,10 @@ RenderingData MakeRenderingData(Camera* camera, const RenderPipelineAsset& asset
   rd.cameraData.clearsToSkybox = camera->clearsToSkybox();
   rd.cameraData.targetTexture = camera->targetTexture;
   rd.cameraData.maxShadowDistance = std::min(asset.shadowDistance, camera->farClipPlane());
-  rd.cameraData.cameraTargetDescriptor.width = camera->pixelWidth();
-  rd.cameraData.cameraTargetDescriptor.height = camera->pixelHeight();
+  const float scale = asset.renderScale > 0.0f ? asset.renderScale : 1.0f;
+  rd.cameraData.cameraTargetDescriptor.width = static_cast<int>(camera->pixelWidth() * scale);
+  rd.cameraData.cameraTargetDescriptor.height = static_cast<int>(camera->pixelHeight() * scale);
+  rd.postProcessingData.cloudDownsamplePower = asset.cloudDownsamplePower;
   rd.cameraData.renderer = renderer;
   rd.lightData.maxPerObjectAdditionalLightsCount = asset.maxAdditionalLightsCount;
   float brightest = 0.0f;

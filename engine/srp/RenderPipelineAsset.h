@@ -30,6 +30,8 @@ class RenderPipelineAsset : public DataAsset {
   std::vector<Handle<ScriptableRendererData>> rendererDataList;
   // Scale of the cameras' own render targets against their pixel size (0.1 to 2).
   float renderScale = 1.0f;
+  // Clouds are marched at 1 / 2^power of the camera target per side.
+  int cloudDownsamplePower = 0;
 };
 
 }  // namespace engine

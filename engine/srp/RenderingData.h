@@ -63,10 +63,16 @@ struct ShadowData {
   int mainLightShadowCascadesCount = 1;
 };
 
+// The frame's post-processing settings, copied from the pipeline's settings asset.
+struct PostProcessingData {
+  int cloudDownsamplePower = 0;
+};
+
 struct RenderingData {
   CameraData cameraData;
   LightData lightData;
   ShadowData shadowData;
+  PostProcessingData postProcessingData;
 };
 
 }  // namespace engine

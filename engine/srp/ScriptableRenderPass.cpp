@@ -6,6 +6,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/srp/ScriptableRenderer.h"
+
 namespace engine {
 
 std::string ScriptableRenderPass::PassName() const {
@@ -16,6 +19,13 @@ std::string ScriptableRenderPass::PassName() const {
   std::string name = status == 0 && plain ? plain.get() : mangled;
   const auto colon = name.rfind("::");
   return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void ScriptableRenderPass::Blit(CommandBuffer& cmd, RenderingData& renderingData, Material* material, int passIndex) {
+  ScriptableRenderer* renderer = renderingData.cameraData.renderer;
+  if (!renderer) return;
+  cmd.Blit(renderer->cameraColorTarget(), renderer->GetCameraColorFrontBuffer(cmd), material, passIndex);
+  renderer->SwapColorBuffer(cmd);
 }
 
 }  // namespace engine

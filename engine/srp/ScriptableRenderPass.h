@@ -11,7 +11,10 @@
 namespace engine {
 
 class CommandBuffer;
+class Material;
 class ScriptableRenderContext;
+
+enum class ScriptableRenderPassInput { None = 0, Depth = 1, Normal = 2, Color = 4, Motion = 8 };
 
 class ScriptableRenderPass {
  public:
@@ -46,10 +49,19 @@ class ScriptableRenderPass {
   // How the frame record names the pass: its profiling name, else its class name.
   std::string PassName() const;
 
+  // The camera textures the pass reads, which the pipeline makes for it (bits of
+  // ScriptableRenderPassInput).
+  void ConfigureInput(ScriptableRenderPassInput passInput) { input_ = passInput; }
+  ScriptableRenderPassInput input() const { return input_; }
+  // The camera-colour blit: draws the camera colour through the material's pass into the
+  // renderer's other colour buffer and makes that the camera colour.
+  void Blit(CommandBuffer& cmd, RenderingData& renderingData, Material* material, int passIndex = 0);
+
  private:
   RenderTargetHandle colorAttachment_;
   RenderTargetHandle depthAttachment_;
   bool overrideCameraTarget_ = false;
+  ScriptableRenderPassInput input_ = ScriptableRenderPassInput::None;
 };
 
 }  // namespace engine

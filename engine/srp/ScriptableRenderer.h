@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/RenderTargetIdentifier.h"
+#include "engine/graphics/RenderTexture.h"
 #include "engine/srp/ScriptableRenderPass.h"
 #include "engine/srp/ScriptableRendererFeature.h"
 
@@ -33,9 +35,22 @@ class ScriptableRenderer {
   // The enqueued passes in event order (stable).
   std::vector<ScriptableRenderPass*> SortedPasses() const;
 
+  // The camera's two colour buffers ("_CameraColorAttachmentA" and "B", the camera target's
+  // size): passes read the current one and a camera-colour blit draws into the other, then
+  // swaps them. Every camera starts on A.
+  RenderTargetIdentifier cameraColorTarget();
+  RenderTargetIdentifier GetCameraColorFrontBuffer(CommandBuffer& cmd);
+  // Makes the other buffer current and binds it on `cmd`.
+  void SwapColorBuffer(CommandBuffer& cmd);
+  const RenderTextureDescriptor& cameraColorTargetDescriptor() const { return colorDescriptor_; }
+
  private:
   std::vector<Handle<ScriptableRendererFeature>> features_;
   std::vector<ScriptableRenderPass*> active_;
+  RenderTexture* ColorBuffer(int index);
+  RenderTextureDescriptor colorDescriptor_;
+  Handle<RenderTexture> colorBuffers_[2];
+  int colorIndex_ = 0;
 };
 
 }  // namespace engine

@@ -20,7 +20,8 @@ void RegisterSrpTypes() {
       .Field("shadowDistance", &RenderPipelineAsset::shadowDistance)
       .Field("maxAdditionalLightsCount", &RenderPipelineAsset::maxAdditionalLightsCount)
       .Field("rendererDataList", &RenderPipelineAsset::rendererDataList, "ScriptableRendererData[]")
-      .Field("renderScale", &RenderPipelineAsset::renderScale);
+      .Field("renderScale", &RenderPipelineAsset::renderScale)
+      .Field("cloudDownsamplePower", &RenderPipelineAsset::cloudDownsamplePower);
   content::RegisterRegistryAsset<RenderPipelineAsset>("RenderPipelineAsset");
   TypeBuilder<Volume, Behaviour>("Volume", "Behaviour")
       .Field("isGlobal", &Volume::isGlobal)

@@ -14,7 +14,11 @@
 #include <typeindex>
 #include <vector>
 
+#include <cmath>
+
 #include "engine/core/Object.h"
+#include "engine/graphics/Texture3D.h"
+#include "engine/particles/ParticleValues.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -95,6 +99,33 @@ class MinFloatParameter : public ClampedFloatParameter {
   MinFloatParameter(float v, float minimum, bool overridden = false)
       : ClampedFloatParameter(v, minimum, 3.402823466e+38f, overridden) {}
 };
+
+// An int kept within [min, max].
+class ClampedIntParameter : public IntParameter {
+ public:
+  ClampedIntParameter(int v, int minimum, int maximum, bool overridden = false)
+      : IntParameter(v, overridden), min(minimum), max(maximum) {}
+  int min;
+  int max;
+  void Override(int v) { IntParameter::Override(Clamp(v)); }
+  void InterpFrom(const VolumeParameter& to, float t) override {
+    // Ints blend as floats and round to the nearest.
+    const int other = static_cast<const IntParameter&>(to).value;
+    value = Clamp(static_cast<int>(std::lround(value + (other - value) * t)));
+  }
+  void SetValueFrom(const VolumeParameter& other) override {
+    IntParameter::SetValueFrom(other);
+    value = Clamp(value);
+  }
+  int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
+};
+
+// References switch as soon as a volume with any weight overrides them.
+using Texture3DParameter = VolumeParameterOf<Handle<Texture3D>>;
+using MaterialReferenceParameter = VolumeParameterOf<Handle<Material>>;
+// A curve object: the stack hands out the very object of the volume that wins, so users can
+// tell a replaced curve from one whose keys were edited.
+using AnimationCurveParameter = VolumeParameterOf<std::shared_ptr<AnimationCurve>>;
 
 class VolumeComponent {
  public:

@@ -1,0 +1,9 @@
+#include "pipeline/Pipeline_lua.h"
+
+#include "engine/srp/RenderPipelineAsset_lua.h"
+
+namespace Lumeth::Rendering {
+
+void OpenPipeline(engine::lua::LuaState& state) { engine::OpenRenderPipelineAsset(state); }
+
+}  // namespace Lumeth::Rendering

@@ -1,0 +1,11 @@
+#pragma once
+namespace Lumeth::Rendering {
+// Registers the screen-effect behaviours (tilt-map proxy, cloud cube and bound, ripple, point
+// lights) with the type registry (once).
+void RegisterEffectTypes();
+}  // namespace Lumeth::Rendering
+
+namespace Lumeth::Rendering {
+// Tests: empties the tilt-map, capture and post-effect slots.
+void ResetEffectSlotsForTests();
+}  // namespace Lumeth::Rendering
