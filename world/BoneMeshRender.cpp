@@ -53,7 +53,6 @@ struct FieldCodec<ZRender::BoneInfo> {
 namespace ZRender {
 
 void BoneMeshRender::Awake() {
-  CustomRender::Awake();
   cache = EntityCache<engine::Handle<BoneMeshEntity>>(MAX_COUNT);
   propertyBlock = engine::MaterialPropertyBlock();
   floatProperties.clear();
@@ -62,6 +61,9 @@ void BoneMeshRender::Awake() {
   if (engine::Mesh* m = mesh.get()) extent = m->bounds().extents;
   if (buffer1.size() != MAX_COUNT) buffer1.assign(MAX_COUNT, TransData{});
   if (buffer2.size() != MAX_COUNT) buffer2.assign(MAX_COUNT, TransData{});
+  // Registered last: a cull on the compute thread may reach the renderer from then on, and must
+  // find its records and box made.
+  CustomRender::Awake();
 }
 
 int32_t BoneMeshRender::GetPropertyIndex(const std::string& name) const {

@@ -24,6 +24,8 @@
 #include "tools/content/SceneMeshBlobWriter.h"
 #include "world/FrustumCut.h"
 #include "world/MWorld.h"
+#include "world/MotionScene.h"
+#include "world/SceneNode.h"
 #include "world/MotionWorld.h"
 #include "world/SceneDataN.h"
 #include "world/ZSceneMgr.h"
@@ -355,6 +357,35 @@ TEST_F(MotionWorldTest, TablesThatDoNotFitTheirRecordsRevealOnlyWhatIsThere) {
   Step(*bare);
   Step(*bare);
   EXPECT_TRUE(bare->done);
+}
+
+TEST_F(MotionWorldTest, PlacedMotionSceneLoadsItsDataByKeyAndRevealsEachFrame) {
+  AddValley();
+  auto* instance = engine::GameObject::Create("valley");
+  auto* a = engine::GameObject::Create("A")->transform();
+  auto* b = engine::GameObject::Create("B")->transform();
+  a->SetParent(instance->transform());
+  b->SetParent(instance->transform());
+  PlaceNodes(a, b);
+  ZRender::RegisterWorldTypes();
+  instance->AddComponent<ZRender::SceneNode>()->nodes = {a, b};
+  auto* holder = engine::GameObject::Create("motion");
+  holder->SetActive(false);
+  auto* scene = holder->AddComponent<ZRender::MotionScene>();
+  scene->key = "valley";
+  scene->ins_scene = instance;
+  holder->SetActive(true);
+  ASSERT_TRUE(FramesUntil([&] { return scene->_world != nullptr; }));
+  EXPECT_TRUE(scene->_data);  // the data stays loaded
+  const float before = scene->_world->distance;
+  Frame();
+  EXPECT_FLOAT_EQ(scene->_world->distance, before + 20.0f);
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(a->childCount(), 3);
+  EXPECT_EQ(b->childCount(), 3);
+  engine::Object::Destroy(holder);
+  Frame();
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 0u);
 }
 
 }  // namespace
