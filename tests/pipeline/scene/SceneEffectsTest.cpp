@@ -549,10 +549,23 @@ TEST_F(SceneEffects, TheWaterDepthCaptureLooksDownFromFourAboveAndIsOwnedByTheMi
   EXPECT_EQ(mirror->_depthTex.get(), depth);
   const engine::Handle<Camera> camHandle(cam);
   const engine::Handle<engine::RenderTexture> depthHandle(depth);
+  EXPECT_EQ(MirrorRender::Instance(), mirror);  // found in the scene, then kept
   engine::Object::Destroy(mirror->gameObject());
   engine::Player::Frame();
   EXPECT_FALSE(camHandle);
   EXPECT_FALSE(depthHandle);
+  EXPECT_EQ(MirrorRender::Instance(), nullptr);
+
+  // Safe destruction waits for the frame's end while playing, and is immediate otherwise.
+  const engine::Handle<engine::GameObject> later(engine::GameObject::Create("later"));
+  MirrorRender::SafeDestroy(later.get());
+  EXPECT_TRUE(later);
+  engine::Player::Frame();
+  EXPECT_FALSE(later);
+  engine::Application::State().isPlaying = false;
+  const engine::Handle<engine::GameObject> now(engine::GameObject::Create("now"));
+  MirrorRender::SafeDestroy(now.get());
+  EXPECT_FALSE(now);
 }
 
 TEST(SceneWind, TheWindFollowsItsDirectionAndStaysFinite) {
