@@ -453,13 +453,15 @@ TEST_F(SceneEffects, MirrorGlobalsFollowTheCameraAndAMeshlessMirrorDrawsNothing)
     bool preview;
     float seenRoll;
     int draws;
+    engine::CameraType type = engine::CameraType::Game;
   };
   for (const Row& row : {Row{"roll 30", 30, true, false, 30, 1}, Row{"roll -30", -30, true, false, 330, 1},
-                         Row{"no mesh", 0, false, false, 0, 0}, Row{"preview", 0, true, true, -1, 0}}) {
+                         Row{"no mesh", 0, false, false, 0, 0}, Row{"preview", 0, true, true, -1, 0},
+                         Row{"scene view", 0, true, false, 0, 1, engine::CameraType::SceneView}}) {
     SCOPED_TRACE(row.name);
     main->transform()->setLocalEulerAngles({0, 0, row.roll});
     mirror->mirrorMesh = row.mesh ? mirrorMesh : nullptr;
-    main->setCameraType(row.preview ? engine::CameraType::Preview : engine::CameraType::Game);
+    main->setCameraType(row.preview ? engine::CameraType::Preview : row.type);
     engine::Player::Frame();
     const CameraFrameRecord& f = Last().cameraFrames[static_cast<std::size_t>(FrameOf(main))];
     EXPECT_EQ(static_cast<int>(DrawsIn(f, "mirror").size()), row.draws);
@@ -471,6 +473,39 @@ TEST_F(SceneEffects, MirrorGlobalsFollowTheCameraAndAMeshlessMirrorDrawsNothing)
     } else {
       ASSERT_TRUE(roll);
       EXPECT_NEAR(std::get<float>(roll->value), row.seenRoll, 1e-3f);
+    }
+  }
+}
+
+TEST_F(SceneEffects, TheMirrorPlaneFollowsTheTargetAndItsOffset) {
+  auto* water = engine::GameObject::Create("water");
+  water->transform()->setPosition({3, 1, 2});
+  struct Row {
+    const char* name;
+    bool target;
+    float offset;
+    float planeY;  // the plane's height, before the clip offset
+  };
+  for (const Row& row : {Row{"no target", false, 5, 0}, Row{"target", true, 0, 1}, Row{"target and offset", true, 5, 6}}) {
+    SCOPED_TRACE(row.name);
+    planar->target = row.target ? water : nullptr;
+    planar->m_planeOffset = row.offset;
+    engine::Player::Frame();
+    const auto nested = NestedIn(FrameOf(main));
+    ASSERT_EQ(nested.size(), 1u);
+    const CameraFrameRecord& r = *nested[0];
+    // Placed across the plane's height from the game camera at (0, 5, -20).
+    EXPECT_NEAR(r.position.y, 2 * row.planeY - 5, 1e-4f);
+    // Its view sees the mirror image of what the game camera sees, across the plane raised by
+    // the clip offset.
+    const float mirrorY = row.planeY + planar->m_settings.m_ClipPlaneOffset;
+    const Matrix4x4 gameView = main->worldToCameraMatrix();
+    for (const Vector3& p : {Vector3{0, 3, 10}, Vector3{-4, 0.5f, 30}}) {
+      const Vector3 seen = gameView.MultiplyPoint(p);
+      const Vector3 mirrored = r.worldToCamera.MultiplyPoint({p.x, 2 * mirrorY - p.y, p.z});
+      EXPECT_NEAR(mirrored.x, seen.x, 1e-3f);
+      EXPECT_NEAR(mirrored.y, seen.y, 1e-3f);
+      EXPECT_NEAR(mirrored.z, seen.z, 1e-3f);
     }
   }
 }
@@ -514,10 +549,23 @@ TEST_F(SceneEffects, TheWaterDepthCaptureLooksDownFromFourAboveAndIsOwnedByTheMi
   EXPECT_EQ(mirror->_depthTex.get(), depth);
   const engine::Handle<Camera> camHandle(cam);
   const engine::Handle<engine::RenderTexture> depthHandle(depth);
+  EXPECT_EQ(MirrorRender::Instance(), mirror);  // found in the scene, then kept
   engine::Object::Destroy(mirror->gameObject());
   engine::Player::Frame();
   EXPECT_FALSE(camHandle);
   EXPECT_FALSE(depthHandle);
+  EXPECT_EQ(MirrorRender::Instance(), nullptr);
+
+  // Safe destruction waits for the frame's end while playing, and is immediate otherwise.
+  const engine::Handle<engine::GameObject> later(engine::GameObject::Create("later"));
+  MirrorRender::SafeDestroy(later.get());
+  EXPECT_TRUE(later);
+  engine::Player::Frame();
+  EXPECT_FALSE(later);
+  engine::Application::State().isPlaying = false;
+  const engine::Handle<engine::GameObject> now(engine::GameObject::Create("now"));
+  MirrorRender::SafeDestroy(now.get());
+  EXPECT_FALSE(now);
 }
 
 TEST(SceneWind, TheWindFollowsItsDirectionAndStaysFinite) {
