@@ -12,6 +12,7 @@
 #include "world/SceneNode.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeSceneData.h"
+#include "world/terrain/PCVHelper.h"
 
 namespace ZRender {
 
@@ -62,6 +63,8 @@ void RegisterWorldTypes() {
         .Field("aabbSize", &MaterialBatchRender::aabbSize);
     engine::content::RegisterRegistryComponent<MaterialBatchRender>("MaterialBatchRender");
   }
+  // Precomputed visibility assets and the behaviour that holds them.
+  PCVHelper::RegisterType();
 }
 
 }  // namespace ZRender
