@@ -1,6 +1,9 @@
 #include "debugconsole/ObjectInfoHandle.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <typeinfo>
 
@@ -49,7 +52,10 @@ const engine::TypeInfo* ObjectInfoHandle::TypeOf(const engine::Object& object) {
 
 std::string ObjectInfoHandle::TypeNameOf(const engine::Object& object) {
   const engine::TypeInfo* type = TypeOf(object);
-  return type ? type->name : (dynamic_cast<const engine::Component*>(&object) ? "Component" : "Object");
+  if (type) return type->name;
+  // An unregistered class is described as its nearest registered engine base.
+  if (dynamic_cast<const engine::Behaviour*>(&object)) return "Behaviour";
+  return dynamic_cast<const engine::Component*>(&object) ? "Component" : "Object";
 }
 
 void ObjectInfoHandle::LoadFromTransform(ObjectTree& tree, const engine::Transform& transform) {
@@ -128,6 +134,16 @@ engine::Object* Referenced(const nlohmann::json& value) {
   return o && o->IsAlive() ? o : nullptr;
 }
 
+// The dotted C++ name of a class the registry does not describe.
+std::string CppDottedName(const std::type_info& type) {
+  int status = 0;
+  char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string cpp = status == 0 && raw ? raw : type.name();
+  std::free(raw);
+  const auto at = cpp.rfind("::");
+  return engine::detail::DottedFullName(type, at == std::string::npos ? cpp : cpp.substr(at + 2));
+}
+
 const void* OwnerOf(const engine::Object& member, const std::string& type, const engine::FieldInfo& field) {
   return engine::TypeRegistry::Upcast(dynamic_cast<const void*>(&member), type, field.owner);
 }
@@ -195,8 +211,13 @@ void ObjectInfoHandle::LoadFromFieldInfo(engine::Object& member, ComInfo& info, 
 ComInfo ObjectInfoHandle::LoadObjectInfo(engine::Object& member, int layer) {
   ComInfo info;
   const engine::TypeInfo* type = TypeOf(member);
-  info.set_assname(WireText(engine::TypeRegistry::ModuleFullName(type ? type->module : "engine")));
-  info.set_typename_(WireText(type ? type->FullName() : "engine." + TypeNameOf(member)));
+  if (type) {
+    info.set_assname(WireText(engine::TypeRegistry::ModuleFullName(type->module)));
+    info.set_typename_(WireText(type->FullName()));
+  } else {
+    // Not registered: its C++ name, dotted; its module is not known.
+    info.set_typename_(WireText(CppDottedName(typeid(member))));
+  }
   LoadFromProperties(member, info, layer - 1);
   LoadFromFieldInfo(member, info, layer - 1);
   return info;

@@ -29,6 +29,9 @@ using engine::GameObject;
 using engine::Vector3;
 
 enum class ProbeMode { Slow = 0, Fast = 1 };
+// A behaviour the registry does not describe.
+class Bare : public engine::Behaviour {};
+
 class Probe : public engine::Behaviour {
  public:
   float speed = 1;
@@ -279,6 +282,19 @@ TEST_F(SceneRequestsTest, InfoListsFieldsAndExpandsReferencedObjectsTwoLevelsDee
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("string[]:tags\n", 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find("tags unreadable"), std::string::npos);
+}
+
+TEST_F(SceneRequestsTest, AnUnregisteredBehaviourIsDescribedAsOne) {
+  auto* go = GameObject::Create("Plain");
+  go->AddComponent<Bare>()->setEnabled(false);
+  auto info = NetLog::ObjectInfoHandle::LoadFromScene(go->GetInstanceID());
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->coms_size(), 2);
+  EXPECT_EQ(info->coms(1).typename_(), "morvane.test.Bare");
+  EXPECT_FALSE(info->coms(1).has_assname());
+  auto props = Entries(info->coms(1).pps());
+  EXPECT_EQ(props["enabled"], "False");
+  EXPECT_EQ(props["name"], "Plain");
 }
 
 TEST_F(SceneRequestsTest, CustomRendererMaterialIsDescribedAndEdited) {
