@@ -1,5 +1,8 @@
 // Restoring 10,000 particle systems (200 distinct, sharing 50 curves) with ParticlePack::Load,
 // against reading the same record bytes with ByteFixStream into a flat array, in the same run.
+// BM_Load writes into 10,000 distinct components of about 5 KB each (50 MB, far beyond the
+// caches), so each load pays memory latency on its component that the flat read never does;
+// BM_LoadWarm loads the same records into components that stay in the cache.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -81,6 +84,29 @@ void BM_Load(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLoads);
 }
 
+// The same 10,000 loads into the 200 systems of one record each, loaded over and over: the
+// components stay in the cache, as a system just made by a factory is, so this is the cost of
+// decoding and writing without the first touch of 10,000 cold components.
+void BM_LoadWarm(benchmark::State& state) {
+  engine::Log::SetEnabled(false);
+  const Fixture& f = TheFixture();
+  auto* root = engine::GameObject::Create("fx");
+  std::vector<engine::ParticleSystem*> systems;
+  for (int i = 0; i < kDistinct; ++i) {
+    auto* go = engine::GameObject::Create("ps");
+    go->transform()->SetParent(root->transform());
+    systems.push_back(go->AddComponent<engine::ParticleSystem>());
+  }
+  for (auto _ : state) {
+    ZFramework::Data::ParticlePack pack;
+    pack.Initial(f.blob);
+    for (int i = 0; i < kLoads; ++i)
+      benchmark::DoNotOptimize(pack.Load(i % kDistinct, systems[static_cast<std::size_t>(i % kDistinct)]));
+  }
+  engine::Object::DestroyImmediate(root);
+  state.SetItemsProcessed(state.iterations() * kLoads);
+}
+
 void BM_ReadRecordBytes(benchmark::State& state) {
   const Fixture& f = TheFixture();
   std::vector<uint8_t> flat;
@@ -103,10 +129,11 @@ void BM_ReadRecordBytes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecordBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvane::bench::RunWithRatios(argc, argv, {{"BM_Load", "BM_ReadRecordBytes"}});
+  return morvane::bench::RunWithRatios(argc, argv, {{"BM_Load", "BM_ReadRecordBytes"}, {"BM_LoadWarm", "BM_ReadRecordBytes"}});
 }

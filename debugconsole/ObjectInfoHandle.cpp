@@ -1,6 +1,9 @@
 #include "debugconsole/ObjectInfoHandle.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <typeinfo>
 
@@ -11,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/CoreTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/ValueText.h"
@@ -41,10 +45,17 @@ void AddEntry(google::protobuf::RepeatedPtrField<KeyValue>& list, std::string_vi
 
 }  // namespace
 
-std::string ObjectInfoHandle::TypeNameOf(const engine::Component& component) {
+const engine::TypeInfo* ObjectInfoHandle::TypeOf(const engine::Object& object) {
   engine::RegisterCoreTypes();
-  const engine::TypeInfo* type = engine::TypeRegistry::FindByCppType(typeid(component));
-  return type ? type->name : "Component";
+  return engine::TypeRegistry::FindByCppType(typeid(object));
+}
+
+std::string ObjectInfoHandle::TypeNameOf(const engine::Object& object) {
+  const engine::TypeInfo* type = TypeOf(object);
+  if (type) return type->name;
+  // An unregistered class is described as its nearest registered engine base.
+  if (dynamic_cast<const engine::Behaviour*>(&object)) return "Behaviour";
+  return dynamic_cast<const engine::Component*>(&object) ? "Component" : "Object";
 }
 
 void ObjectInfoHandle::LoadFromTransform(ObjectTree& tree, const engine::Transform& transform) {
@@ -112,26 +123,103 @@ SceneObjectTree ObjectInfoHandle::LoadSceneTree() {
   return result;
 }
 
-void ObjectInfoHandle::LoadFromProperties(engine::Component& member, ComInfo& info, int) {
-  if (auto* behaviour = dynamic_cast<engine::Behaviour*>(&member))
-    AddEntry(*info.mutable_pps(), "enabled", behaviour->enabled() ? "True" : "False");
+namespace {
+
+// The live engine object a reference value names; nullptr for none or a destroyed one.
+engine::Object* Referenced(const nlohmann::json& value) {
+  if (!value.is_object() || !value.contains("$id") || !value["$id"].is_number_integer()) return nullptr;
+  const int64_t id = value["$id"].get<int64_t>();
+  if (id < INT32_MIN || id > INT32_MAX) return nullptr;
+  engine::Object* o = engine::Object::FindByInstanceID(static_cast<int>(id));
+  return o && o->IsAlive() ? o : nullptr;
+}
+
+// The dotted C++ name of a class the registry does not describe.
+std::string CppDottedName(const std::type_info& type) {
+  int status = 0;
+  char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string cpp = status == 0 && raw ? raw : type.name();
+  std::free(raw);
+  const auto at = cpp.rfind("::");
+  return engine::detail::DottedFullName(type, at == std::string::npos ? cpp : cpp.substr(at + 2));
+}
+
+const void* OwnerOf(const engine::Object& member, const std::string& type, const engine::FieldInfo& field) {
+  return engine::TypeRegistry::Upcast(dynamic_cast<const void*>(&member), type, field.owner);
+}
+
+}  // namespace
+
+std::optional<std::string> ObjectInfoHandle::MemberText(const engine::FieldInfo& field, const nlohmann::json& value,
+                                                        ComInfo& info, int layer) {
+  if (value.is_null()) return std::nullopt;
+  if (engine::TypeRegistry::IsObjectMember(field) && !field.isArray) {
+    engine::Object* object = Referenced(value);
+    if (!object) return std::nullopt;
+    if (layer > 0) {
+      ComInfo sub = LoadObjectInfo(*object, layer);
+      sub.set_key(WireText(field.name));
+      *info.add_subobjects() = std::move(sub);
+    }
+    // A component goes by its object's name.
+    auto* component = dynamic_cast<engine::Component*>(object);
+    return component && component->gameObject() ? component->gameObject()->name() : object->name();
+  }
+  return engine::DefaultValueText(field.type, value);
+}
+
+void ObjectInfoHandle::LoadFromProperties(engine::Object& member, ComInfo& info, int layer) {
   const std::string type = TypeNameOf(member);
   for (const engine::FieldInfo* field : engine::TypeRegistry::AllFields(type)) {
-    if (Filtered(field->name) || field->obsolete || !field->get || !field->set) continue;
-    const void* owner = engine::TypeRegistry::Upcast(dynamic_cast<const void*>(&member), type, field->owner);
+    if (field->kind != engine::FieldInfo::Kind::Property || Filtered(field->name)) continue;
+    const void* owner = OwnerOf(member, type, *field);
     if (!owner) continue;
+    if (field->isArray) {
+      if (!field->CanRead()) continue;
+      nlohmann::json value;
+      try {
+        value = field->get(owner);
+      } catch (const std::exception& e) {
+        engine::Log::Error(field->type + ":" + field->name + "\n" + engine::StackTraceOf(e));
+        continue;
+      }
+      AddEntry(*info.mutable_pps(), field->name,
+               field->type == "string[]" ? engine::DefaultValueText(field->type, value) : std::nullopt);
+      continue;
+    }
+    if (!field->CanRead() || !field->CanWrite() || field->obsolete) continue;
     // A read that throws fails the whole description (the dispatcher logs it).
     const nlohmann::json value = field->get(owner);
-    AddEntry(*info.mutable_pps(), field->name, engine::DefaultValueText(field->type, value));
+    AddEntry(*info.mutable_pps(), field->name, MemberText(*field, value, info, layer));
   }
 }
 
-ComInfo ObjectInfoHandle::LoadObjectInfo(engine::Component& member, int layer) {
-  ComInfo info;
+void ObjectInfoHandle::LoadFromFieldInfo(engine::Object& member, ComInfo& info, int layer) {
   const std::string type = TypeNameOf(member);
-  info.set_assname(WireText(ProtobufDataPro::ModuleOf(type)));
-  info.set_typename_(WireText(type));
+  for (const engine::FieldInfo* field : engine::TypeRegistry::AllFields(type)) {
+    if (field->kind != engine::FieldInfo::Kind::Field) continue;
+    const void* owner = OwnerOf(member, type, *field);
+    if (!owner || !field->CanRead()) {
+      AddEntry(*info.mutable_fds(), field->name, std::nullopt);
+      continue;
+    }
+    const nlohmann::json value = field->get(owner);
+    AddEntry(*info.mutable_fds(), field->name, MemberText(*field, value, info, layer));
+  }
+}
+
+ComInfo ObjectInfoHandle::LoadObjectInfo(engine::Object& member, int layer) {
+  ComInfo info;
+  const engine::TypeInfo* type = TypeOf(member);
+  if (type) {
+    info.set_assname(WireText(engine::TypeRegistry::ModuleFullName(type->module)));
+    info.set_typename_(WireText(type->FullName()));
+  } else {
+    // Not registered: its C++ name, dotted; its module is not known.
+    info.set_typename_(WireText(CppDottedName(typeid(member))));
+  }
   LoadFromProperties(member, info, layer - 1);
+  LoadFromFieldInfo(member, info, layer - 1);
   return info;
 }
 
@@ -178,9 +266,7 @@ ObjectInfo ObjectInfoHandle::LoadFromObject(engine::GameObject& object) {
   for (const auto& c : object.components()) {
     if (c->IsAlive()) *info.add_coms() = LoadObjectInfo(*c, 3);
   }
-  if (auto* renderer = object.GetComponent<engine::Renderer>()) {
-    if (engine::Material* m = renderer->material()) *info.mutable_shader() = LoadFromShader(*m);
-  }
+  if (engine::Material* m = ProtobufDataPro::MaterialOf(object)) *info.mutable_shader() = LoadFromShader(*m);
   return info;
 }
 

@@ -1,6 +1,7 @@
 #include "debugconsole/ProtobufDataPro.h"
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/graphics/Shader.h"
 #include "framework/data/NumberText.h"
 #include "framework/data/ValueParse.h"
+#include "world/CustomRender.h"
 
 namespace NetLog {
 namespace {
@@ -37,24 +39,6 @@ void Reply(const DebugMsg& msg, uint32_t code, const google::protobuf::Message& 
   if (!link) return;
   link->SendTo(DebugDataProc::RIP(), DebugDataProc::RPort(), 8, 130, code,
                morvane::DataSet::ProtoSerializer::Serialize(reply), 0);
-}
-
-// Value types by their component names; element type of their components.
-struct ValueForm {
-  std::string_view type;
-  std::string_view names;  // one letter per component
-  std::string_view element;
-};
-constexpr ValueForm ValueForms[] = {
-    {"Vector2", "xy", "float"},      {"Vector3", "xyz", "float"},    {"Vector4", "xyzw", "float"},
-    {"Quaternion", "xyzw", "float"}, {"Color", "rgba", "float"},     {"Color32", "rgba", "byte"},
-    {"Vector2Int", "xy", "int"},     {"Vector3Int", "xyz", "int"},
-};
-
-const ValueForm* FormOf(std::string_view type) {
-  for (const auto& f : ValueForms)
-    if (f.type == type) return &f;
-  return nullptr;
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {
@@ -94,7 +78,16 @@ engine::Component* ComponentNamed(engine::GameObject& go, std::string_view type)
 
 }  // namespace
 
-std::string ProtobufDataPro::ModuleOf(std::string_view) { return "morvane"; }
+std::string ProtobufDataPro::ModuleOf(std::string_view type) {
+  const engine::TypeInfo* info = engine::TypeRegistry::Find(type);
+  return engine::TypeRegistry::ModuleFullName(info ? info->module : "engine");
+}
+
+engine::Material* ProtobufDataPro::MaterialOf(engine::GameObject& object) {
+  if (auto* renderer = object.GetComponent<engine::Renderer>()) return renderer->material();
+  if (auto* custom = object.GetComponent<ZRender::CustomRender>()) return custom->material.get();
+  return nullptr;
+}
 
 void ProtobufDataPro::Handle(DebugMsg& msg) { HandleAt(msg, 0); }
 
@@ -177,52 +170,64 @@ void ProtobufDataPro::SetProperty(const SetObjectInfo& info) {
     engine::Log::Error("设置属性失败 " + go->name() + "->" + comType + "->" + key + ":" + value);
 }
 
+namespace {
+
+// One value-typed member on a path, held while the members below it are set, then written
+// back into its owner.
+struct HeldValue {
+  void* owner;
+  std::string ownerType;
+  std::string member;
+  json value;
+};
+
+engine::Object* ReferencedObject(const json& value) {
+  if (!value.is_object() || !value.contains("$id") || !value["$id"].is_number_integer()) return nullptr;
+  const int64_t id = value["$id"].get<int64_t>();
+  if (id < INT32_MIN || id > INT32_MAX) return nullptr;
+  engine::Object* o = engine::Object::FindByInstanceID(static_cast<int>(id));
+  return o && o->IsAlive() ? o : nullptr;
+}
+
+}  // namespace
+
 bool ProtobufDataPro::SetTargetValue(engine::Component& component, std::string_view key, std::string_view value) {
   if (key.empty()) return false;
   engine::RegisterCoreTypes();
   const auto parts = Split(key, '/');
   try {
-    engine::Component* object = &component;
+    void* owner = dynamic_cast<void*>(&component);
     std::string type = ObjectInfoHandle::TypeNameOf(component);
-    std::size_t i = 0;
-    // Members that lead to another engine object.
-    for (; i + 1 < parts.size(); ++i) {
-      if (parts[i] == "transform") {
-        object = component.transform();
-        type = "Transform";
+    // Value-typed members on the way, outermost first; each owner lives in the one before it.
+    std::deque<HeldValue> held;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      const engine::FieldInfo* field = engine::TypeRegistry::FindField(type, parts[i]);
+      if (!field) return false;
+      auto current = engine::TypeRegistry::Get(owner, type, parts[i]);
+      if (!current || current->is_null()) return false;
+      if (engine::TypeRegistry::IsObjectMember(*field)) {
+        // An engine object is reached by reference: what lies above it needs no writing back.
+        engine::Object* object = ReferencedObject(*current);
+        const engine::TypeInfo* own = object ? ObjectInfoHandle::TypeOf(*object) : nullptr;
+        if (!own) return false;
+        held.clear();
+        owner = dynamic_cast<void*>(object);
+        type = own->name;
         continue;
       }
-      break;
+      const engine::TypeInfo* valueType = engine::TypeRegistry::Find(field->type);
+      if (!valueType || !valueType->valueType) return false;
+      held.push_back({owner, type, parts[i], std::move(*current)});
+      owner = &held.back().value;
+      type = valueType->name;
     }
-    if (!object) return false;
-    if (i + 1 == parts.size()) {
-      const std::string& leaf = parts[i];
-      if (auto* behaviour = dynamic_cast<engine::Behaviour*>(object); behaviour && leaf == "enabled") {
-        auto parsed = ParseValue("bool", value);
-        if (!parsed) return false;
-        behaviour->setEnabled(parsed->get<bool>());
-        return true;
-      }
-      const engine::FieldInfo* field = engine::TypeRegistry::FindField(type, leaf);
-      if (!field) return false;
-      auto parsed = ParseValue(field->type, value);
-      return parsed && engine::TypeRegistry::Set(dynamic_cast<void*>(object), type, leaf, *parsed);
-    }
-    // A value-typed member and one of its components: set on a copy, then written back.
-    if (i + 2 != parts.size()) return false;
-    const engine::FieldInfo* field = engine::TypeRegistry::FindField(type, parts[i]);
-    if (!field) return false;
-    const ValueForm* form = FormOf(field->type);
-    if (!form) return false;
-    const auto slot = form->names.find(parts[i + 1]);
-    if (parts[i + 1].size() != 1 || slot == std::string_view::npos) return false;
-    void* target = dynamic_cast<void*>(object);
-    auto current = engine::TypeRegistry::Get(target, type, parts[i]);
-    if (!current || !current->is_array() || current->size() <= slot) return false;
-    auto parsed = ParseValue(form->element, value);
-    if (!parsed) return false;
-    (*current)[slot] = *parsed;
-    return engine::TypeRegistry::Set(target, type, parts[i], *current);
+    const engine::FieldInfo* leaf = engine::TypeRegistry::FindField(type, parts.back());
+    if (!leaf) return false;
+    auto parsed = ParseValue(leaf->type, value);
+    if (!parsed || !engine::TypeRegistry::Set(owner, type, parts.back(), *parsed)) return false;
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+      if (!engine::TypeRegistry::Set(it->owner, it->ownerType, it->member, it->value)) return false;
+    return true;
   } catch (const std::exception&) {
     return false;
   }
@@ -273,9 +278,7 @@ std::optional<json> ProtobufDataPro::ParseValue(std::string_view type, std::stri
 void ProtobufDataPro::SetShader(const SetObjectInfo& info) {
   engine::GameObject* go = FindObjectById(info.ins());
   if (!go) return;
-  auto* renderer = go->GetComponent<engine::Renderer>();
-  engine::Material* material = renderer ? renderer->material() : nullptr;
-  if (material) SetShader(*material, info);
+  if (engine::Material* material = MaterialOf(*go)) SetShader(*material, info);
 }
 
 void ProtobufDataPro::SetShader(engine::Material& material, const SetObjectInfo& info) {

@@ -44,8 +44,11 @@ class ProtobufDataPro {
   // string, a value type it does not know, a name no enumeration member has, or a non-finite
   // number.
   static std::optional<nlohmann::json> ParseValue(std::string_view type, std::string_view text);
-  // The code module a registered type belongs to.
+  // The full name of the code module a registered type belongs to.
   static std::string ModuleOf(std::string_view type);
+  // The object's material for inspection and edits: its renderer's own material instance, or
+  // without a renderer its custom renderer's material; nullptr for none.
+  static engine::Material* MaterialOf(engine::GameObject& object);
 
  private:
   static void HandleAt(DebugMsg& msg, int depth);

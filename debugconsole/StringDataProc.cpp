@@ -11,6 +11,7 @@
 #include "engine/content/Instantiate.h"
 #include "engine/content/Resources.h"
 #include "engine/core/Application.h"
+#include "engine/core/CoreTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
@@ -254,9 +255,14 @@ GameObject* StringDataProc::FindObjectByPath(std::string_view path) {
 }
 
 const engine::TypeInfo* StringDataProc::FindType(std::string_view text) {
+  engine::RegisterCoreTypes();
   const auto parts = SplitAll(text, ':');
-  // Types are registered under one process-wide name; a module part does not narrow the search.
-  return engine::TypeRegistry::Find(parts.size() >= 2 ? parts[1] : parts[0]);
+  if (parts.size() >= 2) {
+    // A module by that name narrows the search to its types; no such module: the whole process.
+    if (engine::TypeRegistry::HasModule(parts[0])) return engine::TypeRegistry::FindInModule(parts[0], parts[1]);
+    return engine::TypeRegistry::FindByAnyName(parts[1]);
+  }
+  return engine::TypeRegistry::FindByAnyName(text);
 }
 
 engine::Material* StringDataProc::FindMat(std::string_view text) {

@@ -20,6 +20,7 @@
 #include "world/scene2d/Map2DData.h"
 #include "world/scene2d/Map2DScene.h"
 #include "world/scene2d/WorldData2D.h"
+#include "world/terrain/PCVHelper.h"
 
 namespace ZRender {
 
@@ -78,6 +79,8 @@ void RegisterWorldTypes() {
   Scene2D::GridScene::RegisterType();
   Scene2D::Map2DData::RegisterType();
   Scene2D::Map2DScene::RegisterType();
+  // Precomputed visibility assets and the behaviour that holds them.
+  PCVHelper::RegisterType();
 }
 
 }  // namespace ZRender

@@ -1,6 +1,9 @@
 #include "engine/core/TypeRegistry.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -96,7 +99,10 @@ void TypeRegistry::Register(TypeInfo info) {
     Log::Error("TypeRegistry: type '" + info.name + "' cannot be its own base");
     return;
   }
-  for (FieldInfo& f : info.fields) f.owner = info.name;
+  for (FieldInfo& f : info.fields) {
+    f.owner = info.name;
+    if (f.type.size() > 2 && f.type.ends_with("[]")) f.isArray = true;
+  }
   auto ptr = std::make_shared<const TypeInfo>(std::move(info));
   Store& s = GetStore();
   std::unique_lock lock(s.mutex);
@@ -238,5 +244,133 @@ void TypeRegistry::Reset() {
   }
   // The descriptions (and whatever their accessors captured) are destroyed outside the lock.
 }
+
+const TypeInfo* TypeRegistry::FindInModule(std::string_view module, std::string_view name) {
+  Store& s = GetStore();
+  std::shared_lock lock(s.mutex);
+  if (auto it = s.types.find(name); it != s.types.end() && it->second->module == module) return it->second.get();
+  for (const auto& [key, type] : s.types)
+    if (type->module == module && type->FullName() == name) return type.get();
+  return nullptr;
+}
+
+bool TypeRegistry::HasModule(std::string_view module) {
+  if (module.empty()) return false;
+  Store& s = GetStore();
+  std::shared_lock lock(s.mutex);
+  return std::any_of(s.types.begin(), s.types.end(), [&](const auto& t) { return t.second->module == module; });
+}
+
+const TypeInfo* TypeRegistry::FindByAnyName(std::string_view name) {
+  if (const TypeInfo* t = Find(name)) return t;
+  Store& s = GetStore();
+  std::shared_lock lock(s.mutex);
+  for (const auto& [key, type] : s.types)
+    if (type->FullName() == name) return type.get();
+  return nullptr;
+}
+
+std::string TypeRegistry::ModuleFullName(std::string_view module) {
+  return module.empty() ? std::string() : "morvane." + std::string(module);
+}
+
+bool TypeRegistry::IsObjectType(std::string_view declaredType) {
+  std::string_view element = declaredType;
+  if (element.ends_with("[]")) element.remove_suffix(2);
+  if (element == "Object" || element == "GameObject" || element == "Component") return true;
+  for (const TypePtr& t : Chain(element)) {
+    if (t->engineObject || t->name == "Component" || t->name == "Object") return true;
+  }
+  return false;
+}
+
+namespace {
+
+template <class V, class M>
+FieldInfo ValueMember(std::string name, M V::*member) {
+  FieldInfo f;
+  f.name = std::move(name);
+  f.type = FieldCodec<M>::Name();
+  f.get = [member](const void* o) {
+    const V v = static_cast<const nlohmann::json*>(o)->template get<V>();
+    return FieldCodec<M>::ToJson(v.*member);
+  };
+  f.set = [member](void* o, const nlohmann::json& j) {
+    auto& self = *static_cast<nlohmann::json*>(o);
+    V v = self.template get<V>();
+    v.*member = FieldCodec<M>::FromJson(j);
+    self = nlohmann::json(v);
+  };
+  return f;
+}
+
+template <class V>
+void RegisterValueType(std::string name, std::vector<FieldInfo> members) {
+  TypeInfo info;
+  info.name = std::move(name);
+  info.module = "engine";
+  info.fullName = "engine." + info.name;
+  info.valueType = true;
+  info.fields = std::move(members);
+  TypeRegistry::Register(std::move(info));
+}
+
+}  // namespace
+
+void TypeRegistry::RegisterValueTypes() {
+  if (const TypeInfo* t = Find("Vector3"); t && t->valueType) return;
+  RegisterValueType<Vector2>("Vector2", {ValueMember("x", &Vector2::x), ValueMember("y", &Vector2::y)});
+  RegisterValueType<Vector3>("Vector3", {ValueMember("x", &Vector3::x), ValueMember("y", &Vector3::y),
+                                         ValueMember("z", &Vector3::z)});
+  RegisterValueType<Vector4>("Vector4", {ValueMember("x", &Vector4::x), ValueMember("y", &Vector4::y),
+                                         ValueMember("z", &Vector4::z), ValueMember("w", &Vector4::w)});
+  RegisterValueType<Quaternion>("Quaternion", {ValueMember("x", &Quaternion::x), ValueMember("y", &Quaternion::y),
+                                               ValueMember("z", &Quaternion::z), ValueMember("w", &Quaternion::w)});
+  RegisterValueType<Color>("Color", {ValueMember("r", &Color::r), ValueMember("g", &Color::g),
+                                     ValueMember("b", &Color::b), ValueMember("a", &Color::a)});
+  RegisterValueType<Color32>("Color32", {ValueMember("r", &Color32::r), ValueMember("g", &Color32::g),
+                                         ValueMember("b", &Color32::b), ValueMember("a", &Color32::a)});
+  RegisterValueType<Vector2Int>("Vector2Int", {ValueMember("x", &Vector2Int::x), ValueMember("y", &Vector2Int::y)});
+  RegisterValueType<Vector3Int>("Vector3Int", {ValueMember("x", &Vector3Int::x), ValueMember("y", &Vector3Int::y),
+                                               ValueMember("z", &Vector3Int::z)});
+  RegisterValueType<Rect>("Rect", {ValueMember("x", &Rect::x), ValueMember("y", &Rect::y),
+                                   ValueMember("width", &Rect::width), ValueMember("height", &Rect::height)});
+  RegisterValueType<Bounds>("Bounds", {ValueMember("center", &Bounds::center), ValueMember("extents", &Bounds::extents)});
+}
+
+namespace detail {
+
+std::string ModuleOfSource(std::string_view file, std::string_view registryHeader) {
+  // This header sits at <root>/engine/core/TypeRegistry.h; the module is the registering
+  // file's first folder below <root>.
+  constexpr std::string_view own = "engine/core/TypeRegistry.h";
+  if (!registryHeader.ends_with(own)) return {};
+  const std::string_view root = registryHeader.substr(0, registryHeader.size() - own.size());
+  if (!file.starts_with(root)) return {};
+  file.remove_prefix(root.size());
+  const auto slash = file.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash));
+}
+
+std::string DottedFullName(const std::type_info& type, std::string_view shortName) {
+  int status = 0;
+  char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string cpp = (status == 0 && raw) ? raw : std::string();
+  std::free(raw);
+  // Namespaces only: drop the class's own name (and any template arguments after it).
+  if (const auto lt = cpp.find('<'); lt != std::string::npos) cpp.resize(lt);
+  std::string dotted;
+  std::size_t start = 0;
+  while (true) {
+    const auto at = cpp.find("::", start);
+    if (at == std::string::npos) break;
+    const std::string part = cpp.substr(start, at - start);
+    if (!part.empty() && part.front() != '(') dotted += part + ".";
+    start = at + 2;
+  }
+  return dotted + std::string(shortName);
+}
+
+}  // namespace detail
 
 }  // namespace engine

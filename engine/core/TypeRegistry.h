@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Object.h"
 #include "engine/math/MathJson.h"
 
 namespace engine {
@@ -50,6 +52,17 @@ struct FieldInfo {
   // value does not fit; the field is then unchanged.
   std::function<void(void*, const nlohmann::json&)> set;
   std::string owner;  // the declaring type, filled in by Register
+
+  // Reflection over members: a data member (Field) or a computed one (Property); an array
+  // ("<element>[]", filled in by Register from the declared type) and whether the value refers
+  // to an engine object (an element of one for an array). A member whose declared type names a
+  // type registered later still counts as one through TypeRegistry::IsObjectMember.
+  enum class Kind : uint8_t { Field, Property };
+  Kind kind = Kind::Field;
+  bool isArray = false;
+  bool engineObject = false;
+  bool CanRead() const { return static_cast<bool>(get); }
+  bool CanWrite() const { return static_cast<bool>(set); }
 };
 
 struct TypeInfo {
@@ -65,6 +78,17 @@ struct TypeInfo {
   const std::type_info* cppType = nullptr;
 
   const FieldInfo* FindOwnField(std::string_view field) const;
+
+  // Reflection: the code module the type belongs to (the layer that registers it: "engine",
+  // "world", ...; empty when unknown) and its dotted full name (C++ namespaces and the short
+  // name, "engine.Transform"); the short name stays what bundles keep. An engine object type
+  // (derived from Object) is referred to by other members; a value type (a vector, a colour)
+  // describes the members of its registry JSON form, reached through a pointer to that JSON.
+  std::string module;
+  std::string fullName;
+  bool engineObject = false;
+  bool valueType = false;
+  const std::string& FullName() const { return fullName.empty() ? name : fullName; }
 };
 
 // An enumeration's members by name and number, in declaration order.
@@ -109,7 +133,53 @@ class TypeRegistry {
                   std::string* error = nullptr);
   // Tests: forget every type. Invalidates every pointer handed out.
   static void Reset();
+
+  // Reflection lookups. A type of the module named `module` whose short or full name is `name`
+  // (nullptr when the module has none); whether any registered type belongs to `module`.
+  static const TypeInfo* FindInModule(std::string_view module, std::string_view name);
+  static bool HasModule(std::string_view module);
+  // A type by short name, else by full name.
+  static const TypeInfo* FindByAnyName(std::string_view name);
+  // The module's full name ("morvane.<module>"; empty for an unknown module).
+  static std::string ModuleFullName(std::string_view module);
+  // True when the declared type names an engine object type (or an array of them): Object,
+  // GameObject, Component and every registered type derived from Object.
+  static bool IsObjectType(std::string_view declaredType);
+  static bool IsObjectMember(const FieldInfo& field) { return field.engineObject || IsObjectType(field.type); }
+  // Registers the members of the math value types (Vector3 x, y, z; Color r, g, b, a; Bounds
+  // center, extents; ...) over their JSON forms. Called by the registry's users that walk
+  // member paths; idempotent.
+  static void RegisterValueTypes();
 };
+
+namespace detail {
+// The module (layer folder) of a source file, taken relative to this header's own place, and
+// the dotted full name of a C++ class registered under `shortName`.
+std::string ModuleOfSource(std::string_view file, std::string_view registryHeader);
+std::string DottedFullName(const std::type_info& type, std::string_view shortName);
+
+template <class M>
+struct IsObjectValue : std::false_type {};
+template <class X>
+struct IsObjectValue<X*> : std::is_base_of<Object, X> {};
+template <class X>
+struct IsObjectValue<std::vector<X>> : IsObjectValue<X> {};
+template <class M>
+concept HandleLike = requires(const M& m) {
+  { m.get() } -> std::convertible_to<const Object*>;
+};
+template <class M>
+constexpr bool ObjectValue() {
+  if constexpr (HandleLike<M>) return true;
+  else return IsObjectValue<M>::value;
+}
+template <class M>
+constexpr bool ObjectMember() {
+  if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>)
+    return ObjectValue<M>() || ObjectValue<typename M::value_type>();
+  else return ObjectValue<M>();
+}
+}  // namespace detail
 
 // How a field's C++ type converts to and from JSON, and its declared type name. Specialise for
 // your own types (with `static std::string Name()` when Field may infer the name).
@@ -241,10 +311,14 @@ struct FieldCodec<std::vector<E>> {
 template <class T, class B = void>
 class TypeBuilder {
  public:
-  explicit TypeBuilder(std::string name, std::string base = {}) {
+  explicit TypeBuilder(std::string name, std::string base = {},
+                       std::source_location where = std::source_location::current()) {
     info_.name = std::move(name);
     info_.base = std::move(base);
     info_.cppType = &typeid(T);
+    info_.module = detail::ModuleOfSource(where.file_name(), std::source_location::current().file_name());
+    info_.fullName = detail::DottedFullName(typeid(T), info_.name);
+    info_.engineObject = std::is_base_of_v<Object, T>;
     if constexpr (!std::is_void_v<B>) {
       static_assert(std::is_base_of_v<B, T>, "B must be a base class of T");
       info_.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
@@ -268,6 +342,7 @@ class TypeBuilder {
     FieldInfo f;
     f.name = std::move(name);
     f.type = std::move(typeName);
+    f.engineObject = detail::ObjectMember<M>();
     f.get = [member](const void* o) { return FieldCodec<M>::ToJson(static_cast<const T*>(o)->*member); };
     f.set = [member](void* o, const nlohmann::json& j) {
       M value = FieldCodec<M>::FromJson(j);  // decode first: a bad value leaves the field alone
@@ -282,6 +357,7 @@ class TypeBuilder {
     FieldInfo f;
     f.name = std::move(name);
     f.type = std::move(typeName);
+    f.kind = FieldInfo::Kind::Property;
     f.get = [g = std::move(getter)](const void* o) { return g(*static_cast<const T*>(o)); };
     if (setter) f.set = [s = std::move(setter)](void* o, const nlohmann::json& j) { s(*static_cast<T*>(o), j); };
     info_.fields.push_back(std::move(f));
@@ -304,6 +380,23 @@ class TypeBuilder {
   TypeBuilder& Factory(std::function<void*()> create, std::function<void(void*)> destroy) {
     info_.create = std::move(create);
     info_.destroy = std::move(destroy);
+    return *this;
+  }
+  // The module and full name, when those taken from the registering file and the C++ class
+  // do not fit (a class registered on behalf of another layer).
+  TypeBuilder& Module(std::string module) {
+    info_.module = std::move(module);
+    return *this;
+  }
+  TypeBuilder& FullName(std::string fullName) {
+    info_.fullName = std::move(fullName);
+    return *this;
+  }
+  // Marks the member added last as a reference to an engine object (a computed one whose
+  // declared type is registered later).
+  TypeBuilder& ObjectReference() {
+    if (info_.fields.empty()) throw std::logic_error("TypeBuilder::ObjectReference needs a field before it");
+    info_.fields.back().engineObject = true;
     return *this;
   }
   // Registers now (instead of when the builder is destroyed) and returns the description.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "framework/data/DataError.h"
@@ -33,6 +34,51 @@ struct CursorGuard {
   explicit CursorGuard(morvane::Data::Extension::ByteFixStream& stream) : s(stream), saved(stream.pos) {}
   ~CursorGuard() { s.pos = saved; }
 };
+
+// The module record `bit` of the directory mask fills.
+std::pair<const void*, std::size_t> ModuleSpan(int bit, const engine::ParticleSystem& ps) {
+  switch (bit) {
+    case 0: return {&ps.emission, sizeof ps.emission};
+    case 1: return {&ps.shape, sizeof ps.shape};
+    case 2: return {&ps.velocityOverLifetime, sizeof ps.velocityOverLifetime};
+    case 3: return {&ps.limitVelocityOverLifetime, sizeof ps.limitVelocityOverLifetime};
+    case 4: return {&ps.inheritVelocity, sizeof ps.inheritVelocity};
+    case 5: return {&ps.lifetimeByEmitterSpeed, sizeof ps.lifetimeByEmitterSpeed};
+    case 6: return {&ps.forceOverLifetime, sizeof ps.forceOverLifetime};
+    case 7: return {&ps.colorOverLifetime, sizeof ps.colorOverLifetime};
+    case 8: return {&ps.colorBySpeed, sizeof ps.colorBySpeed};
+    case 9: return {&ps.sizeOverLifetime, sizeof ps.sizeOverLifetime};
+    case 10: return {&ps.sizeBySpeed, sizeof ps.sizeBySpeed};
+    case 11: return {&ps.rotationOverLifetime, sizeof ps.rotationOverLifetime};
+    case 12: return {&ps.rotationBySpeed, sizeof ps.rotationBySpeed};
+    case 13: return {&ps.externalForces, sizeof ps.externalForces};
+    case 14: return {&ps.noise, sizeof ps.noise};
+    case 15: return {&ps.collision, sizeof ps.collision};
+    case 18: return {&ps.textureSheetAnimation, sizeof ps.textureSheetAnimation};
+    case 19: return {&ps.lights, sizeof ps.lights};
+    case 20: return {&ps.trails, sizeof ps.trails};
+    case 21: return {&ps.customData, sizeof ps.customData};
+    default: return {nullptr, 0};
+  }
+}
+
+// A scene restores thousands of systems, each a component of several kilobytes touched once:
+// nearly every module write misses the cache. Asking for all the lines a record will write
+// before decoding it lets those misses overlap instead of each waiting for the one before.
+void PrefetchForWrite(const void* at, std::size_t bytes) {
+  constexpr std::size_t kLine = 64;
+  const auto* p = static_cast<const char*>(at);
+  for (std::size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(p + i, 1, 3);
+}
+
+void PrefetchModules(const engine::ParticleSystem& ps, int32_t mask) {
+  PrefetchForWrite(&ps.main, sizeof ps.main);
+  for (int bit = 0; bit < 22; ++bit) {
+    if (!((mask >> bit) & 1)) continue;
+    const auto [at, bytes] = ModuleSpan(bit, ps);
+    if (at) PrefetchForWrite(at, bytes);
+  }
+}
 
 }  // namespace
 
@@ -68,6 +114,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   alphaKeys = {};
   bursts = {};
   allStreams = {};
+  gradients_.clear();
   try {
     dataPoint = mfs.Read<DataPoint>();
     hasHeader_ = true;
@@ -85,7 +132,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
 }
 
 template <class T, class Build>
-std::shared_ptr<const T> ParticlePack::Lookup(Table<T>& table, int index, const char* what, Build&& build) {
+const std::shared_ptr<const T>& ParticlePack::Lookup(Table<T>& table, int index, const char* what, Build&& build) {
   if (!table.present)
     ThrowData(DataError::Kind::NullReference, std::string("the blob has no ") + what + " table (index " +
                                                   std::to_string(index) + ")");
@@ -103,7 +150,7 @@ std::shared_ptr<const T> ParticlePack::Lookup(Table<T>& table, int index, const 
   return slot;
 }
 
-std::shared_ptr<const engine::AnimationCurve> ParticlePack::ReadCurve(uint16_t index) {
+const std::shared_ptr<const engine::AnimationCurve>& ParticlePack::ReadCurve(uint16_t index) {
   return Lookup(curves, index, "curve", [this](int32_t at) {
     Seek(tfs, at, "curve entry");
     const int n = tfs.ReadByte();
@@ -160,7 +207,7 @@ std::shared_ptr<const engine::AlphaKeys> ParticlePack::ReadAlphaCurve(uint16_t i
   });
 }
 
-std::shared_ptr<const engine::Bursts> ParticlePack::ReadBurst(int index) {
+const std::shared_ptr<const engine::Bursts>& ParticlePack::ReadBurst(int index) {
   return Lookup(bursts, index, "burst-list", [this](int32_t at) {
     CursorGuard keep(mfs);
     Seek(mfs, at, "burst-list entry");
@@ -188,42 +235,85 @@ std::shared_ptr<const engine::VertexStreams> ParticlePack::ReadCustomStream(uint
   });
 }
 
-MinMaxCurve ParticlePack::ReadCurve(int mode) {
-  MinMaxCurve c;
-  c.curveMultiplier = 0.0f;
+namespace {
+template <class T>
+void Clear(std::shared_ptr<const T>& p) {
+  if (p) p.reset();
+}
+}  // namespace
+
+void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
   switch (mode & 3) {
-    case 0:
+    case 0: {
+      const float v = mfs.ReadFloat();
       c.mode = ParticleSystemCurveMode::Constant;
-      c.constantMax = mfs.ReadFloat();
-      break;
-    case 1:
-      c.mode = ParticleSystemCurveMode::Curve;
-      c.curveMax = ReadCurve(mfs.ReadUInt16());
-      break;
-    case 2: {
-      c.mode = ParticleSystemCurveMode::TwoCurves;
-      const uint16_t lower = mfs.ReadUInt16();
-      const uint16_t upper = mfs.ReadUInt16();
-      c.curveMin = ReadCurve(lower);
-      c.curveMax = ReadCurve(upper);
+      c.constantMin = 0.0f;
+      c.constantMax = v;
+      c.curveMultiplier = 0.0f;
+      Clear(c.curveMin);
+      Clear(c.curveMax);
       break;
     }
-    default:
-      c.mode = ParticleSystemCurveMode::TwoConstants;
-      c.constantMin = mfs.ReadFloat();
-      c.constantMax = mfs.ReadFloat();
+    case 1: {
+      const auto& curve = ReadCurve(mfs.ReadUInt16());
+      c.mode = ParticleSystemCurveMode::Curve;
+      c.constantMin = 0.0f;
+      c.constantMax = 0.0f;
+      c.curveMultiplier = 0.0f;
+      Clear(c.curveMin);
+      AssignShared(c.curveMax, curve);
       break;
+    }
+    case 2: {
+      const uint16_t lower = mfs.ReadUInt16();
+      const uint16_t upper = mfs.ReadUInt16();
+      const auto& min = ReadCurve(lower);
+      const auto& max = ReadCurve(upper);
+      c.mode = ParticleSystemCurveMode::TwoCurves;
+      c.constantMin = 0.0f;
+      c.constantMax = 0.0f;
+      c.curveMultiplier = 0.0f;
+      AssignShared(c.curveMin, min);
+      AssignShared(c.curveMax, max);
+      break;
+    }
+    default: {
+      const float min = mfs.ReadFloat();
+      const float max = mfs.ReadFloat();
+      c.mode = ParticleSystemCurveMode::TwoConstants;
+      c.constantMin = min;
+      c.constantMax = max;
+      c.curveMultiplier = 0.0f;
+      Clear(c.curveMin);
+      Clear(c.curveMax);
+      break;
+    }
   }
+}
+
+void ParticlePack::ReadCurveInto(MinMaxCurve& c) {
+  const uint8_t mode = mfs.ReadByte();
+  ReadCurveInto(c, mode == 2 ? 2 : mode == 1 ? 1 : mode == 0 ? 0 : 3);
+}
+
+MinMaxCurve ParticlePack::ReadCurve(int mode) {
+  MinMaxCurve c;
+  ReadCurveInto(c, mode);
   return c;
 }
 
 MinMaxCurve ParticlePack::ReadCurve() {
-  const uint8_t mode = mfs.ReadByte();
-  return ReadCurve(mode == 2 ? 2 : mode == 1 ? 1 : mode == 0 ? 0 : 3);
+  MinMaxCurve c;
+  ReadCurveInto(c);
+  return c;
 }
 
-std::shared_ptr<const engine::Gradient> ParticlePack::MakeGradient(bool fixed, uint16_t colorIndex,
+const std::shared_ptr<const engine::Gradient>& ParticlePack::MakeGradient(bool fixed, uint16_t colorIndex,
                                                                    uint16_t alphaIndex) {
+  // A fixed gradient takes no alpha keys: its alpha index plays no part.
+  const uint64_t key = (fixed ? 1ull << 32 : 0ull) | static_cast<uint64_t>(colorIndex) << 16 |
+                       (fixed ? 0u : alphaIndex);
+  if (auto it = gradients_.find(key); it != gradients_.end()) return it->second;
   auto g = std::make_shared<engine::Gradient>();
   if (fixed) {
     g->mode = engine::GradientMode::Fixed;
@@ -232,25 +322,29 @@ std::shared_ptr<const engine::Gradient> ParticlePack::MakeGradient(bool fixed, u
     g->colorKeys = ReadColorCurve(colorIndex);
     g->alphaKeys = ReadAlphaCurve(alphaIndex);
   }
-  return g;
+  // Cached only once whole: a key lookup that fails caches nothing.
+  return gradients_.emplace(key, std::move(g)).first->second;
 }
 
-MinMaxGradient ParticlePack::ReadGradient() {
+void ParticlePack::ReadGradientInto(MinMaxGradient& g) {
+  static const MinMaxGradient fresh;
   const uint8_t h = mfs.ReadByte();
   const int mode = h & 3;
   const bool fixed1 = (h & 0x08) != 0;
   const bool fixed2 = (h & 0x10) != 0;
   const bool values = (h & 0x20) != 0;
-  MinMaxGradient g;
-  g.mode = static_cast<engine::ParticleSystemGradientMode>(mode);
+  engine::Color colorMin = fresh.colorMin;
+  engine::Color colorMax = fresh.colorMax;
+  const std::shared_ptr<const engine::Gradient>* gradientMin = nullptr;
+  const std::shared_ptr<const engine::Gradient>* gradientMax = nullptr;
   switch (mode) {
     case 0:
-      if (values) g.colorMax = ReadColor();
+      if (values) colorMax = ReadColor();
       break;
     case 2:
       if (values) {
-        g.colorMin = ReadColor();
-        g.colorMax = ReadColor();
+        colorMin = ReadColor();
+        colorMax = ReadColor();
       }
       break;
     case 1: {
@@ -260,7 +354,7 @@ MinMaxGradient ParticlePack::ReadGradient() {
         ck = mfs.ReadUInt16();
         if (!fixed1) ak = mfs.ReadUInt16();
       }
-      g.gradientMax = MakeGradient(fixed1, ck, ak);
+      gradientMax = &MakeGradient(fixed1, ck, ak);
       break;
     }
     default: {
@@ -271,11 +365,23 @@ MinMaxGradient ParticlePack::ReadGradient() {
         ck2 = mfs.ReadUInt16();
         if (!fixed2) ak2 = mfs.ReadUInt16();
       }
-      g.gradientMin = MakeGradient(fixed1, ck1, ak1);
-      g.gradientMax = MakeGradient(fixed2, ck2, ak2);
+      gradientMin = &MakeGradient(fixed1, ck1, ak1);
+      gradientMax = &MakeGradient(fixed2, ck2, ak2);
       break;
     }
   }
+  g.mode = static_cast<engine::ParticleSystemGradientMode>(mode);
+  g.colorMin = colorMin;
+  g.colorMax = colorMax;
+  if (gradientMin) AssignShared(g.gradientMin, *gradientMin);
+  else Clear(g.gradientMin);
+  if (gradientMax) AssignShared(g.gradientMax, *gradientMax);
+  else Clear(g.gradientMax);
+}
+
+MinMaxGradient ParticlePack::ReadGradient() {
+  MinMaxGradient g;
+  ReadGradientInto(g);
   return g;
 }
 
@@ -307,6 +413,14 @@ void ParticlePack::ReadModule(int bit, engine::ParticleSystem& ps) {
 
 bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
   if (!particle) return false;
+  // The module lines are asked for first, so that they arrive while Stop walks the object.
+  if (hasHeader_ && id >= 0) {
+    const int64_t entry = static_cast<int64_t>(dataPoint.particles) + 6 * static_cast<int64_t>(id);
+    if (entry >= 0 && entry + 6 <= static_cast<int64_t>(blob_.size())) {
+      const uint8_t* m = blob_.data() + entry + 3;
+      PrefetchModules(*particle, static_cast<int32_t>(m[0] | (m[1] << 8) | (m[2] << 16)));
+    }
+  }
   particle->Stop();
   if (refused_.count(id)) return false;
   const int32_t saved = mfs.pos;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -71,16 +72,22 @@ class ParticlePack {
 
   // Table lookups (each reads its entry on first use). Raise DataError for an index outside
   // its table or a table the blob does not have.
-  std::shared_ptr<const engine::AnimationCurve> ReadCurve(uint16_t index);
+  const std::shared_ptr<const engine::AnimationCurve>& ReadCurve(uint16_t index);
   std::shared_ptr<const engine::ColorKeys> ReadColorCurve(uint16_t index);
   std::shared_ptr<const engine::AlphaKeys> ReadAlphaCurve(uint16_t index);
-  std::shared_ptr<const engine::Bursts> ReadBurst(int index);
+  const std::shared_ptr<const engine::Bursts>& ReadBurst(int index);
   std::shared_ptr<const engine::VertexStreams> ReadCustomStream(uint16_t index);
 
   // Values at the module cursor.
   engine::MinMaxGradient ReadGradient();
   engine::MinMaxCurve ReadCurve();          // a whole-byte mode, then the value
   engine::MinMaxCurve ReadCurve(int mode);  // the value for a 2-bit mode
+  // The same reads straight into a module's value: everything is read before anything is
+  // written (a read that fails leaves the value as it was), and a curve or gradient the value
+  // already holds is kept as it is, without touching its reference count.
+  void ReadCurveInto(engine::MinMaxCurve& value, int mode);
+  void ReadCurveInto(engine::MinMaxCurve& value);
+  void ReadGradientInto(engine::MinMaxGradient& value);
   static bool isTrue(int state, int layer) { return (state & layer) > 0; }
 
   // Module readers at the module cursor.
@@ -115,16 +122,24 @@ class ParticlePack {
  private:
   void ReadModule(int bit, engine::ParticleSystem& ps);
   template <class T, class Build>
-  std::shared_ptr<const T> Lookup(Table<T>& table, int index, const char* what, Build&& build);
+  const std::shared_ptr<const T>& Lookup(Table<T>& table, int index, const char* what, Build&& build);
   template <class T>
   void SizeTable(Table<T>& table, int32_t offset, const char* what);
   engine::Color ReadColor();
-  std::shared_ptr<const engine::Gradient> MakeGradient(bool fixed, uint16_t colorIndex, uint16_t alphaIndex);
+  const std::shared_ptr<const engine::Gradient>& MakeGradient(bool fixed, uint16_t colorIndex, uint16_t alphaIndex);
+  template <class T>
+  static void AssignShared(std::shared_ptr<const T>& to, const std::shared_ptr<const T>& from) {
+    if (to != from) to = from;
+  }
   void ReadRotation(engine::RotationOverLifetimeModule& m, uint32_t f, uint32_t mode);
 
   std::vector<uint8_t> blob_;
   bool hasHeader_ = false;
   std::unordered_set<int> refused_;
+  // Gradients by what they are made of (fixed flag, colour-key index, alpha-key index): one
+  // immutable object per combination, shared by every system that names it, as the key tables
+  // are. Saves an allocation per gradient per load, and the freeing of the one it replaces.
+  std::unordered_map<uint64_t, std::shared_ptr<const engine::Gradient>> gradients_;
   // Answers that arrive after the pack is gone change nothing.
   std::shared_ptr<ParticlePack*> self_;
 };

@@ -25,26 +25,26 @@ void ParticlePack::ReadMain(ParticleSystem& ps) {
   if (F(f, 12)) m.useUnscaledTime = true;
   if (F(f, 13)) m.playOnAwake = true;
   if (F(f, 14)) m.duration = mfs.ReadFloat();
-  if (F(f, 15)) m.startDelay = ReadCurve(M(mode, 4));
-  if (F(f, 16)) m.startLifetime = ReadCurve(M(mode, 6));
-  if (F(f, 17)) m.startSpeed = ReadCurve(M(mode, 8));
+  if (F(f, 15)) ReadCurveInto(m.startDelay, M(mode, 4));
+  if (F(f, 16)) ReadCurveInto(m.startLifetime, M(mode, 6));
+  if (F(f, 17)) ReadCurveInto(m.startSpeed, M(mode, 8));
   if (F(f, 10)) {
-    if (F(f, 18)) m.startSizeX = ReadCurve(M(mode, 10));
-    if (F(f, 19)) m.startSizeY = ReadCurve(M(mode, 12));
-    if (F(f, 20)) m.startSizeZ = ReadCurve(M(mode, 14));
+    if (F(f, 18)) ReadCurveInto(m.startSizeX, M(mode, 10));
+    if (F(f, 19)) ReadCurveInto(m.startSizeY, M(mode, 12));
+    if (F(f, 20)) ReadCurveInto(m.startSizeZ, M(mode, 14));
   } else if (F(f, 18)) {
-    m.startSizeX = ReadCurve(M(mode, 10));
+    ReadCurveInto(m.startSizeX, M(mode, 10));
   }
   if (F(f, 11)) {
-    if (F(f, 21)) m.startRotationX = ReadCurve(M(mode, 16));
-    if (F(f, 22)) m.startRotationY = ReadCurve(M(mode, 18));
-    if (F(f, 23)) m.startRotationZ = ReadCurve(M(mode, 20));
+    if (F(f, 21)) ReadCurveInto(m.startRotationX, M(mode, 16));
+    if (F(f, 22)) ReadCurveInto(m.startRotationY, M(mode, 18));
+    if (F(f, 23)) ReadCurveInto(m.startRotationZ, M(mode, 20));
   } else if (F(f, 21)) {
-    m.startRotationZ = ReadCurve(M(mode, 16));
+    ReadCurveInto(m.startRotationZ, M(mode, 16));
   }
   if (F(f, 24)) m.flipRotation = mfs.ReadFloat();
-  if (F(f, 25)) m.gravityModifier = ReadCurve(M(mode, 22));
-  m.startColor = ReadGradient();
+  if (F(f, 25)) ReadCurveInto(m.gravityModifier, M(mode, 22));
+  ReadGradientInto(m.startColor);
   if (F(f, 26)) m.simulationSpeed = mfs.ReadFloat();
   if (F(f, 27)) m.maxParticles = mfs.ReadUInt16();
   if (F(f, 28) && M(mode, 2) == 2) m.ringBufferLoopRange = ReadVector2(mfs);
@@ -53,9 +53,9 @@ void ParticlePack::ReadMain(ParticleSystem& ps) {
 void ParticlePack::ReadEmission(ParticleSystem& ps) {
   EmissionModule& m = ps.emission;
   const uint32_t f = mfs.ReadByte();
-  if (F(f, 4)) m.rateOverTime = ReadCurve(M(f, 0));
-  if (F(f, 5)) m.rateOverDistance = ReadCurve(M(f, 2));
-  if (F(f, 6)) m.bursts = ReadBurst(F(f, 7) ? mfs.ReadUInt16() : 0);
+  if (F(f, 4)) ReadCurveInto(m.rateOverTime, M(f, 0));
+  if (F(f, 5)) ReadCurveInto(m.rateOverDistance, M(f, 2));
+  if (F(f, 6)) AssignShared(m.bursts, ReadBurst(F(f, 7) ? mfs.ReadUInt16() : 0));
   m.enabled = true;
 }
 
@@ -77,7 +77,7 @@ void ParticlePack::ReadShap(ParticleSystem& ps) {
   if (F(f, 8)) m.randomPositionAmount = mfs.ReadFloat();
   if (F(f, 9)) m.radius = mfs.ReadFloat();
   if (F(f, 10)) m.radiusSpread = mfs.ReadFloat();
-  if (F(f, 11)) m.radiusSpeed = ReadCurve(M(mode, 8));
+  if (F(f, 11)) ReadCurveInto(m.radiusSpeed, M(mode, 8));
   if (F(f, 12)) m.radiusSpeedMultiplier = mfs.ReadFloat();
   if (F(f, 13)) m.radiusThickness = mfs.ReadFloat();
   if (F(f, 14)) m.angle = mfs.ReadFloat();
@@ -86,11 +86,11 @@ void ParticlePack::ReadShap(ParticleSystem& ps) {
   if (F(f, 17)) m.meshMaterialIndex = mfs.ReadByte();
   if (F(f, 18)) m.normalOffset = mfs.ReadFloat();
   if (F(f, 19)) m.meshSpawnSpread = mfs.ReadFloat();
-  if (F(f, 20)) m.meshSpawnSpeed = ReadCurve(M(mode, 10));
+  if (F(f, 20)) ReadCurveInto(m.meshSpawnSpeed, M(mode, 10));
   if (F(f, 21)) m.meshSpawnSpeedMultiplier = mfs.ReadFloat();
   if (F(f, 22)) m.arc = mfs.ReadFloat();
   if (F(f, 23)) m.arcSpread = mfs.ReadFloat();
-  if (F(f, 24)) m.arcSpeed = ReadCurve(M(mode, 12));
+  if (F(f, 24)) ReadCurveInto(m.arcSpeed, M(mode, 12));
   if (F(f, 25)) m.arcSpeedMultiplier = mfs.ReadFloat();
   if (F(f, 26)) m.donutRadius = mfs.ReadFloat();
   if (F(f, 27)) m.position = ReadVector3(mfs);
@@ -104,28 +104,28 @@ void ParticlePack::ReadVelocityOverLifetime(ParticleSystem& ps) {
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
   m.space = static_cast<ParticleSystemSimulationSpace>(M(f, 0));
-  if (F(f, 2)) m.speedModifier = ReadCurve(M(mode, 0));
+  if (F(f, 2)) ReadCurveInto(m.speedModifier, M(mode, 0));
   if (F(f, 3)) m.radialMultiplier = mfs.ReadFloat();
-  if (F(f, 4)) m.radial = ReadCurve(M(mode, 2));
+  if (F(f, 4)) ReadCurveInto(m.radial, M(mode, 2));
   if (F(f, 5)) m.orbitalOffsetXMultiplier = mfs.ReadFloat();
   if (F(f, 6)) m.orbitalOffsetYMultiplier = mfs.ReadFloat();
   if (F(f, 7)) m.orbitalOffsetZMultiplier = mfs.ReadFloat();
-  if (F(f, 8)) m.orbitalOffsetX = ReadCurve(M(mode, 4));
-  if (F(f, 9)) m.orbitalOffsetY = ReadCurve(M(mode, 6));
-  if (F(f, 10)) m.orbitalOffsetZ = ReadCurve(M(mode, 8));
+  if (F(f, 8)) ReadCurveInto(m.orbitalOffsetX, M(mode, 4));
+  if (F(f, 9)) ReadCurveInto(m.orbitalOffsetY, M(mode, 6));
+  if (F(f, 10)) ReadCurveInto(m.orbitalOffsetZ, M(mode, 8));
   if (F(f, 11)) m.orbitalXMultiplier = mfs.ReadFloat();
   if (F(f, 12)) m.orbitalYMultiplier = mfs.ReadFloat();
   if (F(f, 13)) m.orbitalZMultiplier = mfs.ReadFloat();
-  if (F(f, 14)) m.orbitalX = ReadCurve(M(mode, 10));
-  if (F(f, 15)) m.orbitalY = ReadCurve(M(mode, 12));
-  if (F(f, 16)) m.orbitalZ = ReadCurve(M(mode, 14));
+  if (F(f, 14)) ReadCurveInto(m.orbitalX, M(mode, 10));
+  if (F(f, 15)) ReadCurveInto(m.orbitalY, M(mode, 12));
+  if (F(f, 16)) ReadCurveInto(m.orbitalZ, M(mode, 14));
   if (F(f, 17)) m.xMultiplier = mfs.ReadFloat();
   if (F(f, 18)) m.yMultiplier = mfs.ReadFloat();
   if (F(f, 19)) m.zMultiplier = mfs.ReadFloat();
   // The three linear curves share one mode.
-  if (F(f, 20)) m.x = ReadCurve(M(mode, 20));
-  if (F(f, 21)) m.y = ReadCurve(M(mode, 20));
-  if (F(f, 22)) m.z = ReadCurve(M(mode, 20));
+  if (F(f, 20)) ReadCurveInto(m.x, M(mode, 20));
+  if (F(f, 21)) ReadCurveInto(m.y, M(mode, 20));
+  if (F(f, 22)) ReadCurveInto(m.z, M(mode, 20));
   if (F(f, 23)) m.speedModifierMultiplier = mfs.ReadFloat();
   m.enabled = true;
 }
@@ -139,18 +139,18 @@ void ParticlePack::ReadLimitVelocityOverLifetime(ParticleSystem& ps) {
   if (F(f, 3)) m.multiplyDragByParticleVelocity = true;
   if (F(f, 4)) m.separateAxes = true;
   if (F(f, 4)) {
-    if (F(f, 5)) m.limitX = ReadCurve(M(mode, 0));
+    if (F(f, 5)) ReadCurveInto(m.limitX, M(mode, 0));
     if (F(f, 6)) m.limitXMultiplier = mfs.ReadFloat();
-    if (F(f, 7)) m.limitY = ReadCurve(M(mode, 2));
+    if (F(f, 7)) ReadCurveInto(m.limitY, M(mode, 2));
     if (F(f, 8)) m.limitYMultiplier = mfs.ReadFloat();
-    if (F(f, 9)) m.limitZ = ReadCurve(M(mode, 4));
+    if (F(f, 9)) ReadCurveInto(m.limitZ, M(mode, 4));
     if (F(f, 10)) m.limitZMultiplier = mfs.ReadFloat();
   } else {
-    if (F(f, 5)) m.limitX = ReadCurve(M(mode, 0));
+    if (F(f, 5)) ReadCurveInto(m.limitX, M(mode, 0));
     if (F(f, 6)) m.limitXMultiplier = mfs.ReadFloat();
   }
   if (F(f, 11)) m.dampen = mfs.ReadFloat();
-  if (F(f, 12)) m.drag = ReadCurve(M(mode, 6));
+  if (F(f, 12)) ReadCurveInto(m.drag, M(mode, 6));
   if (F(f, 13)) m.dragMultiplier = mfs.ReadFloat();
   m.enabled = true;
 }
@@ -159,7 +159,7 @@ void ParticlePack::ReadInheritVelocity(ParticleSystem& ps) {
   InheritVelocityModule& m = ps.inheritVelocity;
   const uint32_t f = mfs.ReadByte();
   if (F(f, 2)) m.mode = ParticleSystemInheritVelocityMode::Current;
-  if (F(f, 3)) m.curve = ReadCurve(M(f, 0));
+  if (F(f, 3)) ReadCurveInto(m.curve, M(f, 0));
   if (F(f, 4)) m.curveMultiplier = mfs.ReadFloat();
   m.enabled = true;
 }
@@ -167,7 +167,7 @@ void ParticlePack::ReadInheritVelocity(ParticleSystem& ps) {
 void ParticlePack::ReadLifetimeByEmitter(ParticleSystem& ps) {
   LifetimeByEmitterSpeedModule& m = ps.lifetimeByEmitterSpeed;
   const uint32_t f = mfs.ReadByte();
-  if (F(f, 2)) m.curve = ReadCurve(M(f, 0));
+  if (F(f, 2)) ReadCurveInto(m.curve, M(f, 0));
   if (F(f, 3)) m.curveMultiplier = mfs.ReadFloat();
   if (F(f, 4)) m.range = ReadVector2(mfs);
   m.enabled = true;
@@ -177,9 +177,9 @@ void ParticlePack::ReadForceOverLifetime(ParticleSystem& ps) {
   ForceOverLifetimeModule& m = ps.forceOverLifetime;
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();
-  if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
-  if (F(f, 1)) m.y = ReadCurve(M(mode, 2));
-  if (F(f, 2)) m.z = ReadCurve(M(mode, 4));
+  if (F(f, 0)) ReadCurveInto(m.x, M(mode, 0));
+  if (F(f, 1)) ReadCurveInto(m.y, M(mode, 2));
+  if (F(f, 2)) ReadCurveInto(m.z, M(mode, 4));
   if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
   if (F(f, 4)) m.yMultiplier = mfs.ReadFloat();
   if (F(f, 5)) m.zMultiplier = mfs.ReadFloat();
@@ -189,12 +189,12 @@ void ParticlePack::ReadForceOverLifetime(ParticleSystem& ps) {
 }
 
 void ParticlePack::ReadColorOverLifetime(ParticleSystem& ps) {
-  ps.colorOverLifetime.color = ReadGradient();
+  ReadGradientInto(ps.colorOverLifetime.color);
   ps.colorOverLifetime.enabled = true;
 }
 
 void ParticlePack::ReadColorBySpeed(ParticleSystem& ps) {
-  ps.colorBySpeed.color = ReadGradient();
+  ReadGradientInto(ps.colorBySpeed.color);
   ps.colorBySpeed.range = ReadVector2(mfs);
   ps.colorBySpeed.enabled = true;
 }
@@ -204,15 +204,15 @@ void ParticlePack::ReadSizeOverLifetime(ParticleSystem& ps) {
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();
   if (F(f, 6)) {
-    if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
-    if (F(f, 1)) m.y = ReadCurve(M(mode, 2));
-    if (F(f, 2)) m.z = ReadCurve(M(mode, 4));
+    if (F(f, 0)) ReadCurveInto(m.x, M(mode, 0));
+    if (F(f, 1)) ReadCurveInto(m.y, M(mode, 2));
+    if (F(f, 2)) ReadCurveInto(m.z, M(mode, 4));
     if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
     if (F(f, 4)) m.yMultiplier = mfs.ReadFloat();
     if (F(f, 5)) m.zMultiplier = mfs.ReadFloat();
     m.separateAxes = true;
   } else {
-    if (F(f, 0)) m.x = ReadCurve(M(mode, 0));
+    if (F(f, 0)) ReadCurveInto(m.x, M(mode, 0));
     if (F(f, 3)) m.xMultiplier = mfs.ReadFloat();
   }
   m.enabled = true;

@@ -12,11 +12,11 @@ void ParticlePack::ReadSizeBySpeed(ParticleSystem& ps) {
   SizeBySpeedModule& m = ps.sizeBySpeed;
   const uint32_t f = mfs.ReadUInt16();
   // Each curve carries its own whole-byte mode; the uniform size is the X size.
-  if (F(f, 0)) m.x = ReadCurve();
+  if (F(f, 0)) ReadCurveInto(m.x);
   if (F(f, 1)) m.xMultiplier = mfs.ReadFloat();
-  if (F(f, 2)) m.x = ReadCurve();
-  if (F(f, 3)) m.y = ReadCurve();
-  if (F(f, 4)) m.z = ReadCurve();
+  if (F(f, 2)) ReadCurveInto(m.x);
+  if (F(f, 3)) ReadCurveInto(m.y);
+  if (F(f, 4)) ReadCurveInto(m.z);
   if (F(f, 5)) m.xMultiplier = mfs.ReadFloat();
   if (F(f, 6)) m.yMultiplier = mfs.ReadFloat();
   if (F(f, 7)) m.zMultiplier = mfs.ReadFloat();
@@ -27,15 +27,15 @@ void ParticlePack::ReadSizeBySpeed(ParticleSystem& ps) {
 
 void ParticlePack::ReadRotation(RotationOverLifetimeModule& m, uint32_t f, uint32_t mode) {
   if (F(f, 6)) {
-    if (F(f, 0)) m.z = ReadCurve(M(mode, 0));
-    if (F(f, 1)) m.y = ReadCurve(M(mode, 2));
-    if (F(f, 2)) m.x = ReadCurve(M(mode, 4));
+    if (F(f, 0)) ReadCurveInto(m.z, M(mode, 0));
+    if (F(f, 1)) ReadCurveInto(m.y, M(mode, 2));
+    if (F(f, 2)) ReadCurveInto(m.x, M(mode, 4));
     if (F(f, 3)) m.zMultiplier = mfs.ReadFloat();
     if (F(f, 4)) m.yMultiplier = mfs.ReadFloat();
     if (F(f, 5)) m.xMultiplier = mfs.ReadFloat();
     m.separateAxes = true;
   } else {
-    if (F(f, 0)) m.z = ReadCurve(M(mode, 0));
+    if (F(f, 0)) ReadCurveInto(m.z, M(mode, 0));
     if (F(f, 3)) m.zMultiplier = mfs.ReadFloat();
   }
 }
@@ -60,7 +60,7 @@ void ParticlePack::ReadExternalForces(ParticleSystem& ps) {
   const uint32_t f = mfs.ReadByte();
   if (M(f, 0) != 0) m.influenceFilter = static_cast<ParticleSystemGameObjectFilter>(M(f, 0));
   if (F(f, 4)) m.multiplier = mfs.ReadFloat();
-  if (F(f, 5)) m.multiplierCurve = ReadCurve(M(f, 2));
+  if (F(f, 5)) ReadCurveInto(m.multiplierCurve, M(f, 2));
   if (F(f, 6)) m.influenceMask = mfs.ReadInt32();
   m.enabled = true;
 }
@@ -70,37 +70,37 @@ void ParticlePack::ReadNoise(ParticleSystem& ps) {
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
   m.quality = static_cast<ParticleSystemNoiseQuality>(M(mode, 0));
-  if (F(f, 0)) m.positionAmount = ReadCurve(M(mode, 2));
+  if (F(f, 0)) ReadCurveInto(m.positionAmount, M(mode, 2));
   // F 1 (separate axes) and F 8 (remapping) choose what is read; they switch neither option.
   if (F(f, 1)) {
-    if (F(f, 2)) m.strengthX = ReadCurve(M(mode, 4));
-    if (F(f, 3)) m.strengthY = ReadCurve(M(mode, 6));
-    if (F(f, 4)) m.strengthZ = ReadCurve(M(mode, 8));
+    if (F(f, 2)) ReadCurveInto(m.strengthX, M(mode, 4));
+    if (F(f, 3)) ReadCurveInto(m.strengthY, M(mode, 6));
+    if (F(f, 4)) ReadCurveInto(m.strengthZ, M(mode, 8));
     if (F(f, 5)) m.strengthXMultiplier = mfs.ReadFloat();
     if (F(f, 6)) m.strengthYMultiplier = mfs.ReadFloat();
     if (F(f, 7)) m.strengthZMultiplier = mfs.ReadFloat();
     if (F(f, 8)) {
-      if (F(f, 9)) m.remapX = ReadCurve(M(mode, 10));
-      if (F(f, 10)) m.remapY = ReadCurve(M(mode, 12));
-      if (F(f, 11)) m.remapZ = ReadCurve(M(mode, 14));
+      if (F(f, 9)) ReadCurveInto(m.remapX, M(mode, 10));
+      if (F(f, 10)) ReadCurveInto(m.remapY, M(mode, 12));
+      if (F(f, 11)) ReadCurveInto(m.remapZ, M(mode, 14));
       if (F(f, 12)) m.remapXMultiplier = mfs.ReadFloat();
       if (F(f, 13)) m.remapYMultiplier = mfs.ReadFloat();
       if (F(f, 14)) m.remapZMultiplier = mfs.ReadFloat();
     }
   } else {
-    if (F(f, 2)) m.strengthX = ReadCurve(M(mode, 4));
+    if (F(f, 2)) ReadCurveInto(m.strengthX, M(mode, 4));
     if (F(f, 5)) m.strengthXMultiplier = mfs.ReadFloat();
-    if (F(f, 8) && F(f, 9)) m.remapX = ReadCurve(M(mode, 10));
+    if (F(f, 8) && F(f, 9)) ReadCurveInto(m.remapX, M(mode, 10));
     if (F(f, 8) && F(f, 12)) m.remapXMultiplier = mfs.ReadFloat();
   }
-  if (F(f, 15)) m.scrollSpeed = ReadCurve(M(mode, 16));
+  if (F(f, 15)) ReadCurveInto(m.scrollSpeed, M(mode, 16));
   if (F(f, 16)) m.scrollSpeedMultiplier = mfs.ReadFloat();
   if (F(f, 17)) m.octaveScale = mfs.ReadFloat();
   if (F(f, 18)) m.octaveMultiplier = mfs.ReadFloat();
   if (F(f, 19)) m.octaveCount = mfs.ReadInt16();
   if (F(f, 20)) m.frequency = mfs.ReadFloat();
-  if (F(f, 21)) m.rotationAmount = ReadCurve(M(mode, 18));
-  if (F(f, 22)) m.sizeAmount = ReadCurve(M(mode, 20));
+  if (F(f, 21)) ReadCurveInto(m.rotationAmount, M(mode, 18));
+  if (F(f, 22)) ReadCurveInto(m.sizeAmount, M(mode, 20));
   if (F(f, 23)) m.damping = true;
   m.enabled = true;
 }
@@ -122,11 +122,11 @@ void ParticlePack::ReadCollisionModule(ParticleSystem& ps) {
   if (F(f, 11)) m.collidesWith = mfs.ReadInt32();
   if (F(f, 12)) m.maxKillSpeed = mfs.ReadFloat();
   if (F(f, 13)) m.minKillSpeed = mfs.ReadFloat();
-  if (F(f, 14)) m.lifetimeLoss = ReadCurve(M(mode, 0));
+  if (F(f, 14)) ReadCurveInto(m.lifetimeLoss, M(mode, 0));
   if (F(f, 15)) m.lifetimeLossMultiplier = mfs.ReadFloat();
-  if (F(f, 16)) m.bounce = ReadCurve(M(mode, 2));
+  if (F(f, 16)) ReadCurveInto(m.bounce, M(mode, 2));
   if (F(f, 17)) m.bounceMultiplier = mfs.ReadFloat();
-  if (F(f, 18)) m.dampen = ReadCurve(M(mode, 4));
+  if (F(f, 18)) ReadCurveInto(m.dampen, M(mode, 4));
   if (F(f, 19)) m.dampenMultiplier = mfs.ReadFloat();
   if (F(f, 20)) m.mode = ParticleSystemCollisionMode::Collision2D;
   if (F(f, 21)) m.type = ParticleSystemCollisionType::World;
@@ -145,9 +145,9 @@ void ParticlePack::ReadTextureSheetAnimation(ParticleSystem& ps) {
   if (F(f, 5)) m.numTilesX = mfs.ReadInt16();
   if (F(f, 6)) m.rowIndex = mfs.ReadInt16();
   if (F(f, 7)) m.cycleCount = mfs.ReadInt16();
-  if (F(f, 8)) m.startFrame = ReadCurve(M(mode, 2));
+  if (F(f, 8)) ReadCurveInto(m.startFrame, M(mode, 2));
   if (F(f, 9)) m.startFrameMultiplier = mfs.ReadFloat();
-  if (F(f, 10)) m.frameOverTime = ReadCurve(M(mode, 4));
+  if (F(f, 10)) ReadCurveInto(m.frameOverTime, M(mode, 4));
   if (F(f, 11)) m.frameOverTimeMultiplier = mfs.ReadFloat();
   if (F(f, 12)) m.numTilesY = mfs.ReadInt16();
   if (F(f, 13)) m.speedRange = ReadVector2(mfs);
@@ -164,9 +164,9 @@ void ParticlePack::ReadLights(ParticleSystem& ps) {
   if (F(f, 2)) m.sizeAffectsRange = true;
   if (F(f, 3)) m.alphaAffectsIntensity = true;
   if (F(f, 4)) m.ratio = mfs.ReadFloat();
-  if (F(f, 6)) m.range = ReadCurve(M(mode, 0));
+  if (F(f, 6)) ReadCurveInto(m.range, M(mode, 0));
   if (F(f, 7)) m.rangeMultiplier = mfs.ReadFloat();
-  if (F(f, 8)) m.intensity = ReadCurve(M(mode, 2));
+  if (F(f, 8)) ReadCurveInto(m.intensity, M(mode, 2));
   if (F(f, 9)) m.intensityMultiplier = mfs.ReadFloat();
   if (F(f, 10)) m.maxLights = mfs.ReadByte();
   m.enabled = true;
@@ -188,13 +188,13 @@ void ParticlePack::ReadTrail(ParticleSystem& ps) {
   if (F(f, 10)) m.attachRibbonsToTransform = true;
   if (F(f, 11)) m.shadowBias = mfs.ReadFloat();
   if (F(f, 12)) m.ribbonCount = mfs.ReadInt16();
-  m.colorOverTrail = ReadGradient();
+  ReadGradientInto(m.colorOverTrail);
   if (F(f, 14)) m.widthOverTrailMultiplier = mfs.ReadFloat();
-  if (F(f, 15)) m.widthOverTrail = ReadCurve(M(mode, 0));
-  m.colorOverLifetime = ReadGradient();
+  if (F(f, 15)) ReadCurveInto(m.widthOverTrail, M(mode, 0));
+  ReadGradientInto(m.colorOverLifetime);
   if (F(f, 17)) m.minVertexDistance = mfs.ReadFloat();
   if (F(f, 18)) m.lifetimeMultiplier = mfs.ReadFloat();
-  if (F(f, 19)) m.lifetime = ReadCurve(M(mode, 2));
+  if (F(f, 19)) ReadCurveInto(m.lifetime, M(mode, 2));
   if (F(f, 20)) m.ratio = mfs.ReadFloat();
   m.enabled = true;
 }
@@ -206,13 +206,13 @@ void ParticlePack::ReadCustom(ParticleSystem& ps) {
     const int kind = M(h, 2 * stream);
     if (kind == 2) {
       m.mode[stream] = ParticleSystemCustomDataMode::Color;
-      m.color[stream] = ReadGradient();
+      ReadGradientInto(m.color[stream]);
     } else if (kind == 1) {
       const uint32_t components = mfs.ReadByte();
       const uint32_t modes = mfs.ReadByte();
       m.mode[stream] = ParticleSystemCustomDataMode::Vector;
       for (int k = 0; k < 4; ++k)
-        if (F(components, k)) m.vector[stream][k] = ReadCurve(M(modes, 2 * k));
+        if (F(components, k)) ReadCurveInto(m.vector[stream][k], M(modes, 2 * k));
     }
   }
   m.enabled = true;

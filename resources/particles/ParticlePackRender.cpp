@@ -50,9 +50,11 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   if (F(f, 22)) streams = ReadCustomStream(F(f, 23) ? mfs.ReadUInt16() : static_cast<uint16_t>(0));
   const bool hasOrder = F(f, 24);
   const int16_t order = hasOrder ? mfs.ReadInt16() : 0;
-  // A full ring grows: a renderer always gets a slot of its own.
-  const int slot = cache.Take();
-  cache.cache[static_cast<std::size_t>(slot)] = &r;
+  // A renderer that waits for an answer parks in a slot of its own (a full ring grows); one
+  // that asks for nothing needs none.
+  const bool asks = ((wantsMaterial || wantsTrail) && matPack) || (wantsMesh && meshBuf);
+  const int slot = asks ? cache.Take() : -1;
+  if (asks) cache.cache[static_cast<std::size_t>(slot)] = &r;
   std::weak_ptr<ParticlePack*> self = self_;
   auto answer = [self](void (ParticlePack::*fn)(int, int)) {
     return [self, fn](int32_t tag, int32_t value) {

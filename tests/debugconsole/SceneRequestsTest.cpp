@@ -7,9 +7,11 @@
 #include <map>
 
 #include "debugconsole/DebugDataProc.h"
+#include "debugconsole/ObjectInfoHandle.h"
 #include "debugconsole/ProtobufDataPro.h"
 #include "debugconsole/proto/ProtoDataSerializer.h"
 #include "engine/content/AssetBundle.h"
+#include "engine/content/RegistryTypes.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/graphics/Material.h"
@@ -18,6 +20,7 @@
 #include "engine/graphics/Texture.h"
 #include "tests/debugconsole/ConsoleHarness.h"
 #include "tools/content/BundleWriter.h"
+#include "world/CustomRender.h"
 
 namespace morvane::test {
 namespace {
@@ -26,10 +29,16 @@ using engine::GameObject;
 using engine::Vector3;
 
 enum class ProbeMode { Slow = 0, Fast = 1 };
+// A behaviour the registry does not describe.
+class Bare : public engine::Behaviour {};
+
 class Probe : public engine::Behaviour {
  public:
   float speed = 1;
   ProbeMode mode = ProbeMode::Slow;
+  engine::Handle<Probe> next;
+  engine::Bounds area;
+  static inline bool failTags = false;
 };
 
 std::vector<uint8_t> Wire(const google::protobuf::Message& m) {
@@ -48,7 +57,17 @@ class SceneRequestsTest : public ConsoleTest {
     engine::TypeRegistry::RegisterEnum({"ProbeMode", {{"Slow", 0}, {"Fast", 1}}});
     engine::TypeBuilder<Probe, engine::Behaviour>("Probe", "Behaviour")
         .Field("speed", &Probe::speed)
-        .Field("mode", &Probe::mode, "ProbeMode");
+        .Field("mode", &Probe::mode, "ProbeMode")
+        .Field("next", &Probe::next, "Probe")
+        .Field("area", &Probe::area)
+        .Property(
+            "tags", "string[]",
+            [](const Probe&) {
+              if (Probe::failTags) throw std::runtime_error("tags unreadable");
+              return nlohmann::json::array({"a", nullptr, "b"});
+            },
+            [](Probe&, const nlohmann::json&) {});
+    Probe::failTags = false;
     engine::SceneManager::CreateScene("Main");
     player = GameObject::Create("Player");
     auto* panel = GameObject::Create("Panel");
@@ -151,12 +170,16 @@ TEST_F(SceneRequestsTest, InfoDescribesComponentsAndUnknownIdsGetNoReply) {
   ASSERT_EQ(info.coms_size(), 2);
   std::map<std::string, std::string> pose, probeValues;
   for (const auto& kv : info.coms(0).pps()) pose[kv.key()] = kv.value();
+  // Properties and fields both: the names do not overlap.
   for (const auto& kv : info.coms(1).pps()) probeValues[kv.key()] = kv.value();
-  EXPECT_EQ(info.coms(0).typename_(), "Transform");
+  for (const auto& kv : info.coms(1).fds()) probeValues[kv.key()] = kv.value();
+  EXPECT_EQ(info.coms(0).typename_(), "engine.Transform");
+  EXPECT_EQ(info.coms(0).assname(), "morvane.engine");
   EXPECT_EQ(pose["localPosition"], "(1.00, 2.00, 3.00)");
   EXPECT_EQ(pose["localRotation"], "(0.00000, 0.00000, 0.00000, 1.00000)");
   EXPECT_EQ(pose.count("parent") + pose.count("root"), 0u);
-  EXPECT_EQ(info.coms(1).typename_(), "Probe");
+  EXPECT_EQ(info.coms(1).typename_(), "morvane.test.Probe");
+  EXPECT_EQ(info.coms(1).assname(), "morvane.tests");
   EXPECT_EQ(probeValues["enabled"], "True");
   EXPECT_EQ(probeValues["speed"], "0.1");
   EXPECT_EQ(probeValues["mode"], "Slow");
@@ -172,11 +195,27 @@ TEST_F(SceneRequestsTest, MemberEditsSetWriteBackOrLogTheFailureLine) {
   EXPECT_FALSE(probe->enabled());
   ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "transform/position/x", "7"));
   EXPECT_FLOAT_EQ(player->transform()->position().x, 7);
+  // Longer paths: value types inside value types, and through references to other objects.
+  ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "area/center/y", "5"));
+  EXPECT_EQ(probe->area.center, Vector3(0, 5, 0));
+  auto* panel = player->transform()->Find("Panel")->gameObject();
+  auto* other = panel->AddComponent<Probe>();
+  probe->next = other;
+  ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "next/speed", "9"));
+  EXPECT_FLOAT_EQ(other->speed, 9);
+  ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "next/transform/localScale/z", "3"));
+  EXPECT_EQ(panel->transform()->localScale(), Vector3(1, 1, 3));
+  ProtobufDataPro::SetProperty(Edit("Game.X.Probe", "next/gameObject/name", "Renamed"));
+  EXPECT_EQ(panel->name(), "Renamed");
   EXPECT_TRUE(engine::Log::Messages(engine::LogType::Error).empty());
 
   const std::pair<const char*, const char*> refused[] = {
       {"mode", "Bogus"}, {"speed", "nan"}, {"speed", "1e39"}, {"nothing", "1"},
       {"transform/position/q", "1"}, {"transform/position/x", "inf"}, {"", "1"},
+      // A read-only value cannot take its changed component back; an int has no members; a
+      // reference is not parsed from text.
+      {"transform/lossyScale/x", "2"}, {"transform/childCount/x", "1"}, {"next", "Panel"},
+      {"area/center/x/y", "1"}, {"next/next/speed", "1"},
   };
   for (const auto& [key, value] : refused) {
     SCOPED_TRACE(key);
@@ -189,10 +228,92 @@ TEST_F(SceneRequestsTest, MemberEditsSetWriteBackOrLogTheFailureLine) {
   EXPECT_FLOAT_EQ(probe->speed, 2.5f);
   EXPECT_EQ(probe->mode, ProbeMode::Fast);
   EXPECT_FLOAT_EQ(player->transform()->position().x, 7);
+  EXPECT_EQ(player->transform()->lossyScale(), Vector3(1, 1, 1));
+  EXPECT_EQ(probe->next.get(), other);
   // A component the object does not have: nothing, and no line.
   engine::Log::Clear();
   ProtobufDataPro::SetProperty(Edit("Game.X.Missing", "speed", "3"));
   EXPECT_TRUE(engine::Log::Messages(engine::LogType::Error).empty());
+}
+
+std::map<std::string, std::optional<std::string>> Entries(const google::protobuf::RepeatedPtrField<NetLog::KeyValue>& list) {
+  std::map<std::string, std::optional<std::string>> out;
+  for (const auto& kv : list) out[kv.key()] = kv.has_value() ? std::optional<std::string>(kv.value()) : std::nullopt;
+  return out;
+}
+
+TEST_F(SceneRequestsTest, InfoListsFieldsAndExpandsReferencedObjectsTwoLevelsDeep) {
+  // Player's probe -> Panel's -> a's -> b's: three levels of description, b by name only.
+  auto* panel = player->transform()->Find("Panel");
+  std::vector<Probe*> chain{probe};
+  for (auto* t : {panel, panel->GetChild(0), panel->GetChild(1)}) chain.push_back(t->gameObject()->AddComponent<Probe>());
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->next = chain[i + 1];
+  chain[1]->speed = 4;
+
+  auto info = NetLog::ObjectInfoHandle::LoadFromScene(player->GetInstanceID());
+  ASSERT_TRUE(info);
+  const NetLog::ComInfo& com = info->coms(1);
+  auto fields = Entries(com.fds());
+  EXPECT_EQ(fields["next"], "Panel");
+  EXPECT_EQ(Entries(com.pps())["tags"], "a\n\n\nb");
+  ASSERT_EQ(com.subobjects_size(), 1);
+  const NetLog::ComInfo& second = com.subobjects(0);
+  EXPECT_EQ(second.key(), "next");
+  EXPECT_EQ(second.typename_(), "morvane.test.Probe");
+  EXPECT_EQ(Entries(second.fds())["speed"], "4");
+  ASSERT_EQ(second.subobjects_size(), 1);
+  const NetLog::ComInfo& third = second.subobjects(0);
+  EXPECT_EQ(Entries(third.fds())["next"], "b");
+  EXPECT_EQ(third.subobjects_size(), 0);
+
+  // A destroyed object gives no value; an array property that cannot be read is left out with
+  // its line, and the rest of the description stands.
+  engine::Object::DestroyImmediate(chain[1]);
+  Probe::failTags = true;
+  engine::Log::Clear();
+  info = NetLog::ObjectInfoHandle::LoadFromScene(player->GetInstanceID());
+  ASSERT_TRUE(info);
+  fields = Entries(info->coms(1).fds());
+  ASSERT_TRUE(fields.count("next"));
+  EXPECT_EQ(fields["next"], std::nullopt);
+  EXPECT_EQ(info->coms(1).subobjects_size(), 0);
+  EXPECT_EQ(Entries(info->coms(1).pps()).count("tags"), 0u);
+  const auto errors = engine::Log::Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("string[]:tags\n", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("tags unreadable"), std::string::npos);
+}
+
+TEST_F(SceneRequestsTest, AnUnregisteredBehaviourIsDescribedAsOne) {
+  auto* go = GameObject::Create("Plain");
+  go->AddComponent<Bare>()->setEnabled(false);
+  auto info = NetLog::ObjectInfoHandle::LoadFromScene(go->GetInstanceID());
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->coms_size(), 2);
+  EXPECT_EQ(info->coms(1).typename_(), "morvane.test.Bare");
+  EXPECT_FALSE(info->coms(1).has_assname());
+  auto props = Entries(info->coms(1).pps());
+  EXPECT_EQ(props["enabled"], "False");
+  EXPECT_EQ(props["name"], "Plain");
+}
+
+TEST_F(SceneRequestsTest, CustomRendererMaterialIsDescribedAndEdited) {
+  auto* shader = engine::Object::New<engine::Shader>("Test/Custom");
+  shader->AddProperty({"_Tint", engine::ShaderPropertyType::Color});
+  auto* mat = engine::Object::New<engine::Material>(shader);
+  auto* custom = player->AddComponent<ZRender::CustomRender>();
+  custom->material = mat;
+  NetLog::SetObjectInfo edit;
+  edit.set_ins(player->GetInstanceID());
+  edit.set_key("_Tint");
+  edit.set_value("RGBA(0,1,0,1)");
+  NetLog::ProtobufDataPro::SetShader(edit);
+  EXPECT_EQ(mat->GetColor("_Tint"), engine::Color(0, 1, 0, 1));
+  auto info = NetLog::ObjectInfoHandle::LoadFromScene(player->GetInstanceID());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->shader().key(), "Test/Custom");
+  ASSERT_EQ(info->shader().kvs_size(), 1);
+  EXPECT_EQ(info->shader().kvs(0).value(), "RGBA(0.000, 1.000, 0.000, 1.000)");
 }
 
 TEST_F(SceneRequestsTest, MaterialEditsOverTheLinkSetColoursAndLeaveTextures) {

@@ -217,6 +217,16 @@ TEST_F(TextCommandTest, ActiveAndActiveScriptStoreOnlyWhatTheSettingsFileCanHold
   StringDataProc::Cmd("activescript Probe");
   EXPECT_TRUE(onRoot->enabled());
   EXPECT_TRUE(onInactive->enabled());
+  // A known module narrows the search to its own types, by short or full name.
+  StringDataProc::Cmd("activescript engine:Probe false");
+  EXPECT_TRUE(onRoot->enabled());
+  StringDataProc::Cmd("activescript tests:morvane.test.Probe false");
+  EXPECT_FALSE(onRoot->enabled());
+  StringDataProc::Cmd("activescript morvane.test.Probe");
+  EXPECT_TRUE(onRoot->enabled());
+  ASSERT_NE(StringDataProc::FindType("tests:Probe"), nullptr);
+  EXPECT_EQ(StringDataProc::FindType("tests:Probe")->name, "Probe");
+  EXPECT_EQ(StringDataProc::FindType("engine:Behaviour")->name, "Behaviour");
 
   // A remote value with a line break stays one value (the settings file writes it as a
   // continuation line): no section of its own appears; the object still changes.
@@ -225,6 +235,25 @@ TEST_F(TextCommandTest, ActiveAndActiveScriptStoreOnlyWhatTheSettingsFileCanHold
   EXPECT_TRUE(kids[0]->activeSelf());
   EXPECT_EQ(LocalSetting::GetString("active", "Player.Panel.0"), "on\n[evil]");
   EXPECT_EQ(LocalSetting::GetString("evil", "x"), std::nullopt);
+}
+
+TEST_F(TextCommandTest, RestartLoadsGameRootInPlaceOfTheOpenScenes) {
+  auto* kept = GameObject::Create("Kept");
+  GameObject::DontDestroyOnLoad(kept);
+  int built = 0;
+  engine::SceneManager::RegisterBuilder("gameroot", [&](const engine::Scene&) {
+    ++built;
+    GameObject::Create("Boot");
+  });
+  StringDataProc::Cmd("restart");
+  EXPECT_EQ(built, 0);  // the load takes place at the end of the frame
+  engine::Player::Frame();
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "gameroot");
+  EXPECT_EQ(engine::SceneManager::sceneCount(), 1);
+  EXPECT_EQ(StringDataProc::FindObjectByPath("Player"), nullptr);
+  EXPECT_NE(StringDataProc::FindObjectByPath("Boot"), nullptr);
+  EXPECT_EQ(StringDataProc::FindObjectByPath("Kept"), kept);
 }
 
 TEST_F(TextCommandTest, FuncAndDispatchRules) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/content/RegistryTypes.h"
+#include "engine/core/Object.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/math/MathJson.h"
 
@@ -309,6 +311,68 @@ TEST_F(TypeRegistryTest, ReadsRaceWithReRegistration) {
   stop.store(true);
   for (auto& r : readers) r.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+struct Holder : engine::Object {
+  engine::Handle<engine::Object> target;
+  std::vector<engine::Handle<engine::Object>> targets;
+};
+
+TEST_F(TypeRegistryTest, ReflectionKnowsModulesFullNamesAndMemberKinds) {
+  const engine::TypeInfo* cube = TypeRegistry::Find("Cube");
+  ASSERT_NE(cube, nullptr);
+  // Registered from a test file of an anonymous namespace: the module is the top folder.
+  EXPECT_EQ(cube->module, "tests");
+  EXPECT_EQ(cube->FullName(), "Cube");
+  EXPECT_FALSE(cube->engineObject);
+  EXPECT_EQ(TypeRegistry::FindInModule("tests", "Cube"), cube);
+  EXPECT_EQ(TypeRegistry::FindInModule("engine", "Cube"), nullptr);
+  EXPECT_TRUE(TypeRegistry::HasModule("tests"));
+  EXPECT_FALSE(TypeRegistry::HasModule("nowhere"));
+  EXPECT_EQ(TypeRegistry::ModuleFullName("tests"), "morvane.tests");
+
+  const engine::FieldInfo* count = TypeRegistry::FindField("Cube", "count");
+  const engine::FieldInfo* doubled = TypeRegistry::FindField("Cube", "doubled");
+  const engine::FieldInfo* ids = TypeRegistry::FindField("Cube", "ids");
+  ASSERT_TRUE(count && doubled && ids);
+  EXPECT_EQ(count->kind, engine::FieldInfo::Kind::Field);
+  EXPECT_TRUE(count->CanRead() && count->CanWrite());
+  EXPECT_EQ(doubled->kind, engine::FieldInfo::Kind::Property);
+  EXPECT_TRUE(doubled->CanRead());
+  EXPECT_FALSE(doubled->CanWrite());
+  EXPECT_TRUE(ids->isArray);
+  EXPECT_FALSE(count->isArray || ids->engineObject);
+
+  TypeBuilder<Holder, engine::Object>("Holder")
+      .Field("target", &Holder::target, "Object")
+      .Field("targets", &Holder::targets, "Object[]")
+      .FullName("game.Holder");
+  const engine::TypeInfo* holder = TypeRegistry::Find("Holder");
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(holder->engineObject);
+  EXPECT_EQ(TypeRegistry::FindByAnyName("game.Holder"), holder);
+  EXPECT_EQ(TypeRegistry::FindInModule("tests", "game.Holder"), holder);
+  EXPECT_TRUE(TypeRegistry::FindField("Holder", "target")->engineObject);
+  EXPECT_TRUE(TypeRegistry::FindField("Holder", "targets")->engineObject);
+  EXPECT_TRUE(TypeRegistry::IsObjectType("Holder[]"));
+  EXPECT_TRUE(TypeRegistry::IsObjectType("GameObject"));
+  EXPECT_FALSE(TypeRegistry::IsObjectType("Cube"));
+  EXPECT_FALSE(TypeRegistry::IsObjectType("float"));
+}
+
+TEST_F(TypeRegistryTest, ValueTypesDescribeTheMembersOfTheirJsonForms) {
+  TypeRegistry::RegisterValueTypes();
+  json bounds = json(engine::Bounds(engine::Vector3(1, 2, 3), engine::Vector3(2, 2, 2)));
+  auto center = TypeRegistry::Get(&bounds, "Bounds", "center");
+  ASSERT_TRUE(center);
+  ASSERT_TRUE(TypeRegistry::Set(&*center, "Vector3", "y", json(9)));
+  ASSERT_TRUE(TypeRegistry::Set(&bounds, "Bounds", "center", *center));
+  EXPECT_EQ(bounds.get<engine::Bounds>().center, engine::Vector3(1, 9, 3));
+  json tint = json(engine::Color32(1, 2, 3, 4));
+  EXPECT_FALSE(TypeRegistry::Set(&tint, "Color32", "g", json(300)));  // a byte cannot hold it
+  EXPECT_EQ(tint, json(engine::Color32(1, 2, 3, 4)));
+  EXPECT_TRUE(TypeRegistry::Find("Quaternion")->valueType);
+  EXPECT_EQ(TypeRegistry::FindField("Quaternion", "w")->type, "float");
 }
 
 TEST(MathJson, ShapesAndOrder) {
