@@ -47,6 +47,10 @@ struct DrawRecord {
 
   int order = 0;  // place among every record of the frame (draws, globals, passes, commands)
 
+  // The renderer's sorting order (0 for other draws) and the material's keywords, at record time.
+  int sortingOrder = 0;
+  std::vector<std::string> keywords;
+
   const Matrix4x4& matrix() const { return matrices.front(); }
 };
 

@@ -199,6 +199,8 @@ void RenderingStep::Record(Camera* camera, Mesh* mesh, int subMesh, Material* ma
   d.castShadows = castShadows;
   d.receiveShadows = receiveShadows;
   d.renderer = Handle<Renderer>(renderer);
+  d.sortingOrder = renderer ? renderer->sortingOrder() : 0;
+  d.keywords = material->shaderKeywords();
   FrameRecord::AddDraw(std::move(d));
 }
 
