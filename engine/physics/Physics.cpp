@@ -53,6 +53,10 @@ void Tell(Collider* on, Collider* other, bool enter) {
 
 void Physics::StepTriggers() {
   auto& contacts = Contacts();
+  // Most frames have no trigger at all: nothing to pair.
+  if (contacts.empty() &&
+      std::none_of(Collider::All().begin(), Collider::All().end(), [](const Collider* c) { return c->isTrigger; }))
+    return;
   // Ended contacts first, in the order they began.
   std::vector<Contact> ended;
   for (std::size_t i = 0; i < contacts.size();) {
