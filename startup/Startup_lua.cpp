@@ -11,6 +11,7 @@
 #include "startup/ZFRuntime.h"
 #include "toolkit/LogUtils.h"
 #include "toolkit/Toolkit_lua.h"
+#include "toolkit/behaviours/Behaviours_lua.h"
 #include "world/World_lua.h"
 
 void OpenScriptBindings(engine::lua::LuaState& state) {
@@ -22,6 +23,7 @@ void OpenScriptBindings(engine::lua::LuaState& state) {
   Lumeth::Rendering::OpenPipeline(state);
   Game::OpenToolkitLists(state);
   Game::OpenToolkitHelpers(state);
+  Game::OpenBehaviours(state);
   morvane::Framework::OpenFrameManager(state);
   Game::OpenSDKTool(state);
   Game::OpenLoaders(state);

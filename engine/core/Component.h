@@ -13,6 +13,7 @@ namespace engine {
 class GameObject;
 class Transform;
 class Routine;
+class Collider;
 
 class Component : public Object {
  public:
@@ -57,6 +58,9 @@ class Behaviour : public Component {
   virtual void OnApplicationQuit() {}
   virtual void OnApplicationFocus(bool focus) {}
   virtual void OnApplicationPause(bool pause) {}
+  // Trigger contacts (Physics::StepTriggers): the other object's collider.
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerExit(Collider* other) {}
 
  protected:
   Behaviour() = default;

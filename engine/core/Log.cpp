@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Object.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -43,8 +45,17 @@ const char* TypeName(LogType type) {
 }  // namespace
 
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+  WriteWithContext(type, message, stackTrace, 0);
+}
+
+void Log::Warning(std::string_view message, const Object* context) {
+  WriteWithContext(LogType::Warning, message, {}, context ? context->GetInstanceID() : 0);
+}
+
+void Log::WriteWithContext(LogType type, std::string_view message, std::string_view stackTrace, int contextId) {
   if (!enabled.load(std::memory_order_relaxed)) return;
   LogEntry entry{type, std::string(message), std::string(stackTrace)};
+  entry.contextId = contextId;
   std::shared_ptr<const std::vector<std::pair<int, Listener>>> listeners;
   bool echo;
   {

@@ -10,12 +10,16 @@
 
 namespace engine {
 
+class Object;
+
 enum class LogType { Error, Assert, Warning, Log, Exception };
 
 struct LogEntry {
   LogType type = LogType::Log;
   std::string message;
   std::string stackTrace;
+  // The instance id of the object the entry is about (0: none).
+  int contextId = 0;
 };
 
 class Log {
@@ -52,6 +56,10 @@ class Log {
 
   // Tests: drop listeners and entries.
   static void Reset();
+
+  // A warning about an object: the entry carries the object's instance id.
+  static void Warning(std::string_view message, const Object* context);
+  static void WriteWithContext(LogType type, std::string_view message, std::string_view stackTrace, int contextId);
 };
 
 // The textual trace of an exception. C++ exceptions carry no stack, so the trace names the

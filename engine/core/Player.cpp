@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/RenderingStep.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 namespace {
@@ -95,6 +96,7 @@ void Player::Frame() {
       b->Call("Start", [b] { b->Start(); });
     }
   }
+  Physics::StepTriggers();
   for (auto& h : Snapshot()) {
     Behaviour* b = h.get();
     // A behaviour created during this pass starts (and first updates) next frame.
@@ -193,6 +195,7 @@ void Player::Reset() {
   auto& s = S();
   s.routines.clear();
   Object::DestroyAllForReset();
+  Physics::ResetTriggers();
   s.behaviours.clear();
   s.orders.clear();
   // Completions are dropped outside the lock: destroying one may join a worker that is itself

@@ -59,6 +59,10 @@ struct DrawRecord {
   RenderTargetIdentifier blitSource;
   Handle<Texture> targetTexture;
 
+  // The renderer's sorting order (0 for other draws) and the material's keywords, at record time.
+  int sortingOrder = 0;
+  std::vector<std::string> keywords;
+
   const Matrix4x4& matrix() const { return matrices.front(); }
 
   // The global shader values and keywords in force when the draw was made.

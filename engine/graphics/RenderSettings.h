@@ -15,7 +15,12 @@ struct RenderSettings {
   static inline Color ambientEquatorColor{0.114f, 0.125f, 0.133f, 1.0f};
   static inline Color ambientGroundColor{0.047f, 0.043f, 0.035f, 1.0f};
 
+  static inline float fogStartDistance = 0.0f;
+  static inline float fogEndDistance = 300.0f;
+
   static void Reset() {
+    fogStartDistance = 0.0f;
+    fogEndDistance = 300.0f;
     fog = false;
     fogColor = Color{0.5f, 0.5f, 0.5f, 1.0f};
     ambientMode = AmbientMode::Skybox;

@@ -276,6 +276,8 @@ void RenderingStep::Record(Camera* camera, Mesh* mesh, int subMesh, Material* ma
   d.renderer = Handle<Renderer>(renderer);
   d.globalState = Shader::globalState();
   if (renderer) d.renderingLayerMask = renderer->renderingLayerMask;
+  d.sortingOrder = renderer ? renderer->sortingOrder() : 0;
+  d.keywords = material->shaderKeywords();
   FrameRecord::AddDraw(std::move(d));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 
@@ -183,6 +184,10 @@ class Texture2D final : public Texture {
 
   // Bytes the pixels of this size and format take (0 for block formats of unknown layout).
   static std::size_t DataSize(int width, int height, TextureFormat format);
+
+  // Copies a block of the active render texture to (destX, destY); parts outside either image
+  // are left out. Defined with the PNG encoding (ImageConversion.h).
+  void ReadPixels(const Rect& source, int destX, int destY);
 
  private:
   TextureFormat format_ = TextureFormat::RGBA32;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
+#include "engine/lua/ScriptComponents.h"
 #include "engine/ui/UIObject.h"
 
 namespace engine::lua {
@@ -30,10 +31,16 @@ void OpenCore(LuaState& state) {
       .ReadOnly("transform", &GameObject::transform)
       .ReadOnly("activeSelf", &GameObject::activeSelf)
       .Method("SetActive", &GameObject::SetActive)
-      .Property("tag", &GameObject::tag, [](GameObject& go, std::string tag) { go.setTag(std::move(tag)); });
+      .Property("tag", &GameObject::tag, [](GameObject& go, std::string tag) { go.setTag(std::move(tag)); })
+      .Method("AddComponent",
+              [](GameObject& go, std::string_view name) { return ScriptComponents::AddTo(go, name); })
+      .Method("GetComponent", [](GameObject& go, std::string_view name) { return ScriptComponents::Get(go, name); });
   state.Class<Component, Object>("engine.Component")
       .ReadOnly("gameObject", &Component::gameObject)
-      .ReadOnly("transform", &Component::transform);
+      .ReadOnly("transform", &Component::transform)
+      .Method("GetComponent", [](Component& c, std::string_view name) -> Component* {
+        return c.gameObject() ? ScriptComponents::Get(*c.gameObject(), name) : nullptr;
+      });
   state.Class<Transform, Component>("engine.Transform").ReadOnly("parent", &Transform::parent);
   state.Class<Behaviour, Component>("engine.Behaviour").Property("enabled", &Behaviour::enabled, &Behaviour::setEnabled);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -32,6 +33,11 @@ Collider::~Collider() {
 }
 
 const std::vector<Collider*>& Collider::All() { return Registry(); }
+
+void Collider::OnTeardown() {
+  Component::OnTeardown();
+  Physics::ColliderGone(this);
+}
 
 Bounds BoxCollider::bounds() const {
   const Vector3 s = AbsScale(transform());

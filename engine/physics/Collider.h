@@ -23,6 +23,12 @@ class Collider : public Component {
   // Every collider that exists, in creation order.
   static const std::vector<Collider*>& All();
 
+  // A trigger reports contacts (Physics::StepTriggers) instead of blocking.
+  bool isTrigger = false;
+
+ protected:
+  void OnTeardown() override;
+
  private:
   bool enabled_ = true;
 };

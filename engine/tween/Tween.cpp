@@ -335,6 +335,21 @@ void Tween::Update(float deltaTime, float unscaledDeltaTime) {
   s.updating = false;
 }
 
+bool Tween::Detach(const TweenerPtr& tween) {
+  auto& list = S().tweens;
+  auto it = std::find(list.begin(), list.end(), tween);
+  if (it == list.end()) return false;
+  // Inside an update pass the slot is emptied by the pass's own sweep.
+  if (S().updating) {
+    auto placeholder = std::make_shared<Tweener>(Tweener::Spec{});
+    placeholder->Kill();
+    *it = std::move(placeholder);
+  } else {
+    list.erase(it);
+  }
+  return true;
+}
+
 void Tween::Reset() {
   auto& s = S();
   s.tweens.clear();

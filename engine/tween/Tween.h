@@ -200,6 +200,10 @@ class Tween {
   static void Reset();
 
   static TweenerPtr Start(Tweener::Spec spec);
+
+  // Internal (sequences): takes a tween out of the running list, so that its owner drives it;
+  // false when it was not running there.
+  static bool Detach(const TweenerPtr& tween);
 };
 
 }  // namespace engine::tween
