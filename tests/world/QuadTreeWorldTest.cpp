@@ -323,6 +323,9 @@ TEST_F(QuadTreeWorldTest, DisposeTwiceAndUpdatesAfterDisposeDoNothing) {
   world->Dispose();
   Update();
   EXPECT_TRUE(Draws(DrawBuffer::AftOpaque()).empty());
+  // Without a scene data pack the world's own material table is released with it.
+  ASSERT_TRUE(world->matPack);
+  EXPECT_TRUE(world->matPack->_dispose);
 }
 
 }  // namespace
