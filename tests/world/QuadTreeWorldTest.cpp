@@ -90,7 +90,7 @@ class QuadTreeWorldTest : public ::testing::Test {
   // Renders: 0 grass; 1 per-instance lit, shadow casting; 2 with a mirrored set; 3 on a group of
   // layer 31; 4 the second LOD of group 2. Groups: 0 (layer 0: renders 0 and 1, two light records
   // per instance), 1 (layer 31), 2 (layer 3, two LODs).
-  void Build(std::vector<EntityInfo> entities) {
+  void Build(std::vector<EntityInfo> entities, bool selfChild = false) {
     data = engine::Object::New<QuadTreeWorldData>();
     data->GrassEnd = 1;
     data->insRenders = {{0, 0, 0}, {0, 1, 3}, {3, 0, 4}, {0, 0, 0}, {3, 0, 0}};
@@ -118,6 +118,7 @@ class QuadTreeWorldTest : public ::testing::Test {
     root.aabb.center = {0, 0, 0};
     root.aabb.extents = {100, 100, 100};
     root.eleCount = static_cast<uint16_t>(entities.size());
+    if (selfChild) root.nodeCount = 1;  // the root names itself as its child
     table.trees.push_back({{root}, std::move(entities)});
     const auto blob = morvane::tools::BuildWorldTable(table);
     data->qtreesID = blob.qtreesID;
@@ -307,6 +308,14 @@ TEST_F(QuadTreeWorldTest, BucketsGrowBy64KeepingTheirContentAndLargeBucketsDrawI
   EXPECT_EQ(opaque[1]->matrices[0](0, 3), many[511].matrix(0, 3));
 }
 
+TEST_F(QuadTreeWorldTest, ASelfReferencingNodeLogsOnceAndDrawsNothing) {
+  Build({Entity(0, 10, 2, 0)}, true);
+  Arrive();
+  for (int i = 0; i < 3; ++i) Update();
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(Draws(DrawBuffer::AftOpaque()).empty());
+}
+
 TEST_F(QuadTreeWorldTest, DisposeTwiceAndUpdatesAfterDisposeDoNothing) {
   Build({Entity(0, 10, 2, 0)});
   Arrive();
@@ -314,6 +323,9 @@ TEST_F(QuadTreeWorldTest, DisposeTwiceAndUpdatesAfterDisposeDoNothing) {
   world->Dispose();
   Update();
   EXPECT_TRUE(Draws(DrawBuffer::AftOpaque()).empty());
+  // Without a scene data pack the world's own material table is released with it.
+  ASSERT_TRUE(world->matPack);
+  EXPECT_TRUE(world->matPack->_dispose);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/FrameRecord.h"
 #include "engine/device/AndroidBridge.h"
 #include "engine/lua/LuaClient.h"
 #include "engine/net/WebRequest.h"
@@ -351,6 +353,14 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   if (engine::Camera* camera = engine::Camera::main())
     for (const auto* p : engine::FrameRecord::Last().PassesFor(camera))
       summary.mainCameraPasses.push_back(std::to_string(p->event) + " " + p->name);
+  // What the last frame drew, per camera, from the frame record.
+  for (const auto& d : engine::FrameRecord::Last().draws) {
+    const std::string camera = d.camera ? d.camera->gameObject()->name() : std::string("(no camera)");
+    auto seen = std::find_if(summary.drawn.begin(), summary.drawn.end(), [&](const auto& c) { return c.camera == camera; });
+    if (seen == summary.drawn.end()) seen = summary.drawn.insert(summary.drawn.end(), {camera, 0, 0});
+    ++seen->draws;
+    seen->instances += d.instanceCount;
+  }
   summary.steps = GameRoot::StepsRun();
   summary.versionRequests = GameRoot::VersionRequests();
   for (const auto& call : engine::AndroidRuntime::Calls()) {
@@ -406,6 +416,12 @@ std::string FormatSummary(const PlayerSummary& s, std::size_t maxLines) {
   out << s.seconds << " s\n";
   if (s.peakResidentBytes > 0)
     out << "  memory:      peak resident " << (static_cast<double>(s.peakResidentBytes) / (1 << 20)) << " MiB\n";
+  out << "  drawn:       ";
+  if (s.drawn.empty()) out << "nothing";
+  for (std::size_t i = 0; i < s.drawn.size(); ++i)
+    out << (i ? "; " : "") << s.drawn[i].camera << " " << s.drawn[i].draws << " draws, " << s.drawn[i].instances
+        << " instances";
+  out << "\n";
   out << "  downloaded:  " << s.filesWritten << " files, " << s.bytesWritten << " bytes stored";
   if (!s.assetAddress.empty()) out << " from " << s.assetAddress;
   if (s.requests > 0 || s.filesServed > 0)

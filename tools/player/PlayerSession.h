@@ -71,6 +71,13 @@ struct PlayerSummary {
   LogDigest errors;
   std::filesystem::path logFile;  // the whole engine log of the run
   std::string assetAddress;       // where the asset bundles came from (the section's address)
+  // The last frame's draws per camera (in the order the cameras first drew), from the frame record.
+  struct CameraDraws {
+    std::string camera;
+    int draws = 0;
+    int64_t instances = 0;
+  };
+  std::vector<CameraDraws> drawn;
 
   // Requests that never succeeded although the server was asked (a request dropped before
   // its first answer is not one).

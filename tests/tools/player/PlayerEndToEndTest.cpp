@@ -100,6 +100,7 @@ TEST_F(PlayerEndToEnd, ADeveloperBuildBootsToMainAndASecondRunDownloadsNothing) 
   const PlayerRun first = Player("--openid tester");
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_TRUE(first.Has("result:      Main ran")) << first.out;
+  EXPECT_TRUE(first.Has("drawn:       ")) << first.out;
   EXPECT_NE(first.Steps().find("ShowLogin > LoginComplete > InitControl > AppVersionCheck > AppResVersionCheck"),
             std::string::npos)
       << first.out;
