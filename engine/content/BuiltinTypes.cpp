@@ -68,9 +68,11 @@ std::vector<uint8_t> BlobBytes(const Fields& f, std::string_view key, ReadContex
 }  // namespace
 
 void RegisterGraphicsContentTypes();  // GraphicsTypes.cpp
+void RegisterTextureArrayContentTypes();  // TextureArrayTypes.cpp
 
 void RegisterBuiltinContentTypes() {
   RegisterGraphicsContentTypes();
+  RegisterTextureArrayContentTypes();
   ContentTypes::RegisterAsset<TextAsset>("TextAsset", [](TextAsset& t, const Fields& f, ReadContext& ctx) {
     if (f.Has("bytes")) {
       t.setBytes(BlobBytes(f, "bytes", ctx));
