@@ -81,6 +81,7 @@ class QuadTree3DRuntimeTest : public morvane::test::BundleTest {
   }
   void TearDown() override {
     SceneAssets::Reset();
+    PrefabLoader::Reset();
     ZRender::FrustumCut::Reset();
     engine::Application::SetQualityLevel(1);
     BundleTest::TearDown();
