@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/loaders/SceneAssets.h"
+#include "engine/content/Instantiate.h"
 #include "engine/graphics/Camera.h"
 #include "engine/srp/CommandBufferPool.h"
 #include "engine/srp/RenderPipeline.h"
@@ -254,6 +255,37 @@ TEST_F(QuadTreeSceneTest, AKeyWithoutDataDrawsNothing) {
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_FALSE(wc->world);
   EXPECT_EQ(lightStages, 1);  // the light stage still runs once, with nothing to light
+}
+
+TEST_F(QuadTreeSceneTest, ASceneObjectFromABundleNamesItsWorldAndParents) {
+  morvane::tools::BundleWriter w;
+  const auto root = w.AddGameObject("isle-root");
+  const auto a = w.AddGameObject("a");
+  const auto b = w.AddGameObject("b");
+  w.AddChild(root, a);
+  w.AddChild(root, b);
+  w.AddComponent(root, "QuadTreeScene",
+                 {{"SceneKey", "isle"},
+                  {"Parents", {morvane::tools::BundleWriter::Ref(a), morvane::tools::BundleWriter::Ref(b)}}});
+  w.AddAsset("assets/isle-root.prefab", root);
+  content.AddBundle("scene/isle-root", std::move(w));
+  PutLocal("scene/isle-root");
+  Publish();
+  engine::Handle<engine::GameObject> made;
+  SceneAssets::LoadPrefabWithKey("scene/isle-root", [&](engine::GameObject* prefab, const std::string&) {
+    if (prefab) made = engine::Instantiate(prefab);
+  });
+  ASSERT_TRUE(FramesUntil([&] { return static_cast<bool>(made); }));
+  made->SetActive(true);
+  auto* scene = made->GetComponent<ZRender::QuadTreeScene>();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->SceneKey, "isle");
+  ASSERT_TRUE(FramesUntil([&] { return scene->wc && scene->wc->loadState == LoadState::LightDone && scene->init; }));
+  ASSERT_TRUE(scene->wc->world);
+  ASSERT_EQ(scene->wc->world->Parents.size(), 2u);
+  EXPECT_EQ(scene->wc->world->Parents[0]->gameObject()->name(), "a");
+  EXPECT_EQ(scene->wc->world->Parents[1]->parent(), made->transform());
+  EXPECT_EQ(lightStages, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "world/bigworld/QuadTreeScene.h"
 
+#include "engine/content/RegistryTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/srp/RenderPipelineManager.h"
@@ -12,6 +13,8 @@
 namespace ZRender {
 
 namespace {
+const bool registered = (QuadTreeScene::RegisterType(), true);
+
 bool Drawable(const BigWorld::WorldControl& wc) { return wc.loadState > BigWorld::LoadState::WorldInitial; }
 }  // namespace
 
@@ -98,5 +101,16 @@ void QuadTreeScene::SetLayer(int32_t layer, bool state) {
 void QuadTreeScene::SetLod(int32_t layer, float x, float y, float z) { QuadTreeWorld::SetLodG(layer, x, y, z); }
 
 void QuadTreeScene::SetMaxDistance(int32_t layer, float distance) { QuadTreeWorld::SetMaxDistanceG(layer, distance); }
+
+void QuadTreeScene::RegisterType() {
+  (void)registered;
+  if (!engine::TypeRegistry::Find("QuadTreeScene")) {
+    engine::TypeBuilder<QuadTreeScene, engine::Behaviour>("QuadTreeScene", "Behaviour")
+        .Field("SceneKey", &QuadTreeScene::SceneKey)
+        .Field("Parents", &QuadTreeScene::Parents, "Transform[]");
+  }
+  if (!engine::content::ContentTypes::Find("QuadTreeScene"))
+    engine::content::RegisterRegistryComponent<QuadTreeScene>("QuadTreeScene");
+}
 
 }  // namespace ZRender

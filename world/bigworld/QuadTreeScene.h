@@ -57,6 +57,8 @@ class QuadTreeScene : public CustomRender {
   engine::Vector3 GetLod(int32_t layer) const { return engine::Vector3(1, 1, 1); }
   float GetMaxDistance(int32_t layer) const { return 0.0f; }
 
+  static void RegisterType();
+
  private:
   void ApplyLightStage();
 };
