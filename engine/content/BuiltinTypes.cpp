@@ -69,10 +69,12 @@ std::vector<uint8_t> BlobBytes(const Fields& f, std::string_view key, ReadContex
 
 void RegisterGraphicsContentTypes();  // GraphicsTypes.cpp
 void RegisterCameraContentTypes();    // CameraTypes.cpp
+void RegisterTextureArrayContentTypes();  // TextureArrayTypes.cpp
 
 void RegisterBuiltinContentTypes() {
   RegisterGraphicsContentTypes();
   RegisterCameraContentTypes();
+  RegisterTextureArrayContentTypes();
   ContentTypes::RegisterAsset<TextAsset>("TextAsset", [](TextAsset& t, const Fields& f, ReadContext& ctx) {
     if (f.Has("bytes")) {
       t.setBytes(BlobBytes(f, "bytes", ctx));

@@ -1,6 +1,7 @@
 #include "engine/graphics/Texture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -252,6 +253,52 @@ std::span<const uint8_t> Texture2DArray::GetSliceData(int slice, int mip) const 
 Color32Bytes Texture2DArray::GetPixel32(int slice, int x, int y) const {
   if (slice < 0 || slice >= std::min(depth_, image_->slices)) return {};
   return ReadPixel(image_->Level(slice, 0), image_->width, image_->height, image_->format, x, y);
+}
+
+namespace {
+int FloatChannels(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::RFloat: return 1;
+    case TextureFormat::RGFloat: return 2;
+    case TextureFormat::RGBAFloat: return 4;
+    default: return 0;
+  }
+}
+}  // namespace
+
+Color Texture2D::GetPixel(int x, int y) const {
+  const int n = FloatChannels(image_->format);
+  if (n == 0 || x < 0 || y < 0 || x >= image_->width || y >= image_->height) return {};
+  const std::vector<uint8_t>& px = image_->Level(0, 0);
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image_->width) + static_cast<std::size_t>(x)) *
+                         static_cast<std::size_t>(n) * sizeof(float);
+  if (at + static_cast<std::size_t>(n) * sizeof(float) > px.size()) return {};
+  float v[4] = {0, 0, 0, 0};
+  std::memcpy(v, px.data() + at, static_cast<std::size_t>(n) * sizeof(float));
+  return {v[0], v[1], v[2], v[3]};
+}
+
+void Texture2D::SetPixel(int x, int y, const Color& c) {
+  const int n = FloatChannels(image_->format);
+  if (n == 0 || x < 0 || y < 0 || x >= image_->width || y >= image_->height) return;
+  std::vector<uint8_t>& px = image_->Level(0, 0);
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image_->width) + static_cast<std::size_t>(x)) *
+                         static_cast<std::size_t>(n) * sizeof(float);
+  if (at + static_cast<std::size_t>(n) * sizeof(float) > px.size()) return;
+  const float v[4] = {c.r, c.g, c.b, c.a};
+  std::memcpy(px.data() + at, v, static_cast<std::size_t>(n) * sizeof(float));
+}
+
+bool Texture2DArray::Reinitialize(int width, int height, int depth, TextureFormat format, int mipCount) {
+  if (width < 0 || height < 0 || depth < 0) return false;
+  const std::size_t slice = LevelBytes(width, height, format);
+  if (slice != 0 && static_cast<std::size_t>(std::max(depth, 1)) > (std::size_t{64} << 20) / slice) return false;
+  depth_ = depth;
+  format_ = format;
+  width_ = width;
+  height_ = height;
+  MakeImage(width_, height_, std::max(depth_, 1), mipCount, format);
+  return true;
 }
 
 }  // namespace engine

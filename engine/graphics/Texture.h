@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 
 namespace engine {
@@ -182,6 +183,17 @@ class Texture2D final : public Texture {
   void Apply() { ++applyCount_; }
   int applyCount() const { return applyCount_; }
 
+  // Float texels (RFloat, RGFloat, RGBAFloat) as colours; missing channels read 0 and are not
+  // written. Other formats and pixels outside the texture answer zero / write nothing.
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, const Color& c);
+  // Uploads; with makeNoLongerReadable the CPU copy is no longer readable afterwards.
+  void Apply(bool updateMipmaps, bool makeNoLongerReadable) {
+    (void)updateMipmaps;
+    Apply();
+    if (makeNoLongerReadable) readable_ = false;
+  }
+
   // Bytes the pixels of this size and format take (0 for block formats of unknown layout).
   static std::size_t DataSize(int width, int height, TextureFormat format);
 
@@ -209,6 +221,9 @@ class Texture2DArray final : public Texture {
   // Level `mip` of one slice (empty for a slice or level out of range).
   std::span<const uint8_t> GetSliceData(int slice, int mip = 0) const;
   Color32Bytes GetPixel32(int slice, int x, int y) const;
+  // Blank slices of a new size, depth, format and mip count (bundle records use it); false and
+  // nothing changed for a negative size or more than 64 MiB of pixels.
+  bool Reinitialize(int width, int height, int depth, TextureFormat format, int mipCount);
 
  private:
   int depth_ = 0;

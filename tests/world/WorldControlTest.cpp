@@ -1,0 +1,291 @@
+// The big-world control over real scene data bundles answered by the bundle manager: the load
+// states frame by frame, absent data, disposal before and after the data, and the hand-out of a
+// prepared control.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "assets/loaders/SceneAssets.h"
+#include "engine/content/Instantiate.h"
+#include "engine/graphics/Camera.h"
+#include "engine/srp/CommandBufferPool.h"
+#include "engine/srp/RenderPipeline.h"
+#include "engine/srp/RenderPipelineManager.h"
+#include "framework/core/MacroDefinition.h"
+#include "world/CustomRender.h"
+#include "world/DrawBuffer.h"
+#include "world/FrameworkPipeline.h"
+#include "tests/assets/bundles/BundleFixture.h"
+#include "tools/content/WorldWriter.h"
+#include "world/FrustumCut.h"
+#include "world/bigworld/QuadTreeScene.h"
+#include "world/bigworld/QuadTreeSceneData.h"
+#include "world/bigworld/QuadTreeWorldData.h"
+#include "world/bigworld/WorldControl.h"
+
+using ZRender::QuadTreeSceneData;
+using ZRender::BigWorld::LoadState;
+using ZRender::BigWorld::WorldAssetManager;
+using ZRender::BigWorld::WorldControl;
+
+namespace {
+
+class WorldControlTest : public morvane::test::BundleTest {
+ protected:
+  void SetUp() override {
+    BundleTest::SetUp();
+    SceneAssets::Reset();
+    PrefabLoader::Reset();
+    ZRender::FrustumCut::Reset();
+    ZRender::QuadTreeWorld::ResetStaticsForTests();
+    WorldAssetManager::Reset();
+    MacroDefinition::IsDebug = true;  // the control's errors go through the switchable log
+    morvane::tools::WorldBundle world;
+    world.assetName = "assets/scenedata/isle_sd.asset";
+    world.blob = morvane::tools::BuildWorldTable(morvane::tools::WorldTable{});
+    morvane::tools::BundleWriter w;
+    morvane::tools::AddWorldScene(w, world);
+    content.AddBundle("scenedata/isle_sd", std::move(w));
+    PutLocal("scenedata/isle_sd");
+    // Scene data without its world data counts as absent.
+    morvane::tools::BundleWriter bare;
+    bare.AddAsset("assets/scenedata/bare_sd.asset", bare.AddObject("QuadTreeSceneData", "bare_sd"));
+    content.AddBundle("scenedata/bare_sd", std::move(bare));
+    PutLocal("scenedata/bare_sd");
+    Publish();
+  }
+  void TearDown() override {
+    engine::Player::Reset();
+    engine::RenderPipeline::ResetForTests();
+    engine::RenderPipelineManager::ResetForTests();
+    engine::CommandBufferPool::ResetForTests();
+    engine::Camera::ResetForTests();
+    ZRender::CustomRender::ResetForTests();
+    ZRender::DrawBuffer::ResetForTests();
+    ZRender::QuadTreeScene::ResetStaticsForTests();
+    WorldAssetManager::Reset();
+    ZRender::QuadTreeWorld::ResetStaticsForTests();
+    ZRender::FrustumCut::Reset();
+    SceneAssets::Reset();
+    PrefabLoader::Reset();  // loads still in flight
+    BundleTest::TearDown();
+  }
+};
+
+TEST_F(WorldControlTest, TheWorldIsBuiltOneStateAFrameAfterItsDataArrives) {
+  std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld("isle", engine::Vector3(1, 2, 3), engine::Vector3(0, 0, 1));
+  EXPECT_EQ(wc->SceneKey, "isle");
+  EXPECT_EQ(wc->camPos, engine::Vector3(1, 2, 3));
+  EXPECT_EQ(wc->loadState, LoadState::LoadSceneData);
+  ASSERT_TRUE(FramesUntil([&] { return wc->loadState != LoadState::LoadSceneData; }));
+  EXPECT_EQ(wc->loadState, LoadState::SceneDataDone);
+  ASSERT_TRUE(wc->qtData);
+  ASSERT_TRUE(wc->qtData->worldData);
+  EXPECT_EQ(wc->qtData->worldData->mainData, wc->qtData->worldData->Data->bytes());
+  EXPECT_FALSE(wc->world);
+
+  ZRender::FrustumCut::SameFrustum = true;
+  wc->PreLoading();
+  EXPECT_EQ(wc->loadState, LoadState::WorldInitialDone);
+  ASSERT_TRUE(wc->world);
+  EXPECT_FALSE(ZRender::FrustumCut::SameFrustum);  // the first draw culls
+  wc->PreLoading();
+  EXPECT_EQ(wc->loadState, LoadState::LightDone);
+  wc->PreLoading();
+  EXPECT_EQ(wc->loadState, LoadState::LightDone);
+
+  // The drawing switch: unchanged does nothing; a change reaches the world and forces a cull.
+  wc->world->Changed = false;
+  wc->LateUpdate();
+  EXPECT_FALSE(wc->world->Changed);
+  ZRender::QuadTreeScene::EnableDraw = false;
+  wc->LateUpdate();
+  EXPECT_FALSE(wc->active);
+  EXPECT_TRUE(wc->world->Changed);
+
+  engine::Handle<QuadTreeSceneData> data = wc->qtData;
+  std::shared_ptr<ZRender::QuadTreeWorld> world = wc->world;
+  wc->Dispose();
+  EXPECT_FALSE(wc->world);
+  EXPECT_TRUE(world->_dispose);
+  Frame();
+  EXPECT_FALSE(data);  // unloaded
+  // Without a world every call does nothing.
+  wc->Draw();
+  wc->SetLayer(0, false);
+  wc->SetLod(3, 1, 1, 1);
+  wc->SetParent({}, nullptr);
+  wc->LateUpdate();
+}
+
+TEST_F(WorldControlTest, AbsentDataEndsInTheLastStateWithoutAWorld) {
+  for (const char* key : {"void", "bare"}) {
+    SCOPED_TRACE(key);
+    engine::Log::Clear();
+    std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld(key, {}, {});
+    ASSERT_TRUE(FramesUntil([&] { return wc->loadState != LoadState::LoadSceneData; }));
+    EXPECT_EQ(wc->loadState, LoadState::SceneDataDone);
+    EXPECT_TRUE(engine::Log::Contains("场景数据为空!!!"));
+    EXPECT_FALSE(wc->qtData);
+    wc->PreLoading();
+    EXPECT_EQ(wc->loadState, LoadState::LightDone);
+    EXPECT_FALSE(wc->world);
+    EXPECT_GE(engine::Log::Count(engine::LogType::Error), 2u);  // the empty data, then the failed build
+    wc->Draw();
+    wc->Dispose();
+  }
+}
+
+TEST_F(WorldControlTest, DataArrivingAfterDisposeIsUnloadedAtOnce) {
+  std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld("isle", {}, {});
+  engine::Handle<QuadTreeSceneData> seen;
+  bool answered = false;
+  SceneAssets::LoadAssetWithKey<QuadTreeSceneData>("scenedata/isle_sd", [&](QuadTreeSceneData* d, const std::string&) {
+    seen = d;
+    answered = d != nullptr;
+  });
+  wc->Dispose();
+  ASSERT_TRUE(FramesUntil([&] { return answered; }));
+  Frame();
+  EXPECT_FALSE(seen);  // the control released it at once
+  EXPECT_FALSE(wc->qtData);
+  EXPECT_EQ(wc->loadState, LoadState::LoadSceneData);
+  wc->PreLoading();
+  EXPECT_FALSE(wc->world);
+}
+
+TEST_F(WorldControlTest, APreparedControlIsHandedOutOnceEvenForAnotherKey) {
+  auto prepared = std::make_shared<WorldControl>();
+  prepared->SceneKey = "reef";
+  WorldAssetManager::Next = prepared;
+  EXPECT_EQ(WorldAssetManager::GetWorld("isle", {}, {}), prepared);
+  EXPECT_TRUE(engine::Log::Contains("错误的场景名:Src->reef Des->isle"));
+  EXPECT_FALSE(WorldAssetManager::Next);
+  std::shared_ptr<WorldControl> fresh = WorldAssetManager::GetWorld("isle", {}, {});
+  EXPECT_NE(fresh, prepared);
+  EXPECT_EQ(fresh->loadState, LoadState::LoadSceneData);
+  EXPECT_FLOAT_EQ(fresh->Fov, 75.0f);
+  ASSERT_TRUE(FramesUntil([&] { return fresh->loadState == LoadState::SceneDataDone; }));
+  fresh->Dispose();
+}
+
+class QuadTreeSceneTest : public WorldControlTest {
+ protected:
+  void SetUp() override {
+    WorldControlTest::SetUp();
+    ZRender::InstallFrameworkPipeline();
+    for (int i = 0; i < 2; ++i) {
+      auto* go = engine::GameObject::Create(i == 0 ? "main" : "second");
+      if (i == 0) go->setTag("MainCamera");
+      go->AddComponent<engine::Camera>()->setDepth(static_cast<float>(i));
+    }
+    ZRender::QuadTreeScene::CallBack = [this] { ++lightStages; };
+  }
+  ZRender::QuadTreeScene* Make(const std::string& key) {
+    auto* go = engine::GameObject::Create("isle-scene");
+    auto* scene = go->AddComponent<ZRender::QuadTreeScene>();
+    scene->SceneKey = key;
+    for (const char* name : {"p0", "p1"}) scene->Parents.emplace_back(engine::GameObject::Create(name)->transform());
+    return scene;
+  }
+  int lightStages = 0;
+};
+
+TEST_F(QuadTreeSceneTest, LoadsBuildsLightsAndDisposesItsWorld) {
+  ZRender::QuadTreeScene* scene = Make("isle");
+  Frame();
+  std::shared_ptr<WorldControl> wc = scene->wc;
+  ASSERT_TRUE(wc);
+  EXPECT_EQ(ZRender::QuadTreeWorld::currWorld.lock(), wc);
+  const bool arrived = FramesUntil([&] { return wc->loadState != LoadState::LoadSceneData; });
+  if (!arrived)
+    ADD_FAILURE() << "key " << wc->SceneKey << " state " << static_cast<int>(wc->loadState) << " disposed " << wc->_dispose;
+  ASSERT_TRUE(arrived);
+  if (wc->loadState == LoadState::SceneDataDone) Frame();
+  EXPECT_EQ(wc->loadState, LoadState::WorldInitialDone);
+  ASSERT_TRUE(wc->world);
+  EXPECT_EQ(wc->world->Parents, scene->Parents);
+  EXPECT_EQ(lightStages, 0);
+  Frame();
+  EXPECT_EQ(wc->loadState, LoadState::LightDone);
+  EXPECT_EQ(lightStages, 0);  // the light stage comes on the frame after
+  Frame();
+  EXPECT_EQ(lightStages, 1);
+  EXPECT_TRUE(scene->init);
+  Frame();
+  EXPECT_EQ(lightStages, 1);
+  EXPECT_TRUE(ZRender::DrawBuffer::enabled);
+
+  // The drawing switch off: every camera leaves the draw buffer off and refreshes no frustum.
+  ZRender::QuadTreeScene::EnableDraw = false;
+  const int32_t sameFrame = ZRender::FrustumCut::SameFrame;
+  Frame();
+  EXPECT_FALSE(ZRender::DrawBuffer::enabled);
+  EXPECT_EQ(ZRender::FrustumCut::SameFrame, sameFrame);
+  EXPECT_FALSE(wc->active);
+  ZRender::QuadTreeScene::EnableDraw = true;
+  Frame();
+  EXPECT_TRUE(ZRender::DrawBuffer::enabled);
+  EXPECT_TRUE(wc->active);
+
+  // The per-layer settings reach the current world.
+  wc->world->Changed = false;
+  ZRender::QuadTreeWorld::SetMaxDistanceG(32, 5.0f);
+  EXPECT_FALSE(wc->world->Changed);
+  ZRender::QuadTreeWorld::SetLodG(3, 0.5f, 0.25f, 0.125f);
+  EXPECT_TRUE(wc->world->Changed);
+  EXPECT_EQ(scene->GetLod(3), engine::Vector3(1, 1, 1));
+  EXPECT_EQ(scene->GetMaxDistance(3), 0.0f);
+
+  std::shared_ptr<ZRender::QuadTreeWorld> world = wc->world;
+  engine::Object::Destroy(scene->gameObject());
+  Frame();
+  EXPECT_TRUE(world->_dispose);
+  EXPECT_FALSE(wc->world);
+  EXPECT_TRUE(ZRender::QuadTreeWorld::currWorld.expired());
+}
+
+TEST_F(QuadTreeSceneTest, AKeyWithoutDataDrawsNothing) {
+  ZRender::QuadTreeScene* scene = Make("void");
+  Frame();
+  std::shared_ptr<WorldControl> wc = scene->wc;
+  ASSERT_TRUE(FramesUntil([&] { return wc->loadState == LoadState::LightDone; }));
+  EXPECT_TRUE(engine::Log::Contains("场景数据为空!!!"));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_FALSE(wc->world);
+  EXPECT_EQ(lightStages, 1);  // the light stage still runs once, with nothing to light
+}
+
+TEST_F(QuadTreeSceneTest, ASceneObjectFromABundleNamesItsWorldAndParents) {
+  morvane::tools::BundleWriter w;
+  const auto root = w.AddGameObject("isle-root");
+  const auto a = w.AddGameObject("a");
+  const auto b = w.AddGameObject("b");
+  w.AddChild(root, a);
+  w.AddChild(root, b);
+  w.AddComponent(root, "QuadTreeScene",
+                 {{"SceneKey", "isle"},
+                  {"Parents", {morvane::tools::BundleWriter::Ref(a), morvane::tools::BundleWriter::Ref(b)}}});
+  w.AddAsset("assets/isle-root.prefab", root);
+  content.AddBundle("scene/isle-root", std::move(w));
+  PutLocal("scene/isle-root");
+  Publish();
+  engine::Handle<engine::GameObject> made;
+  SceneAssets::LoadPrefabWithKey("scene/isle-root", [&](engine::GameObject* prefab, const std::string&) {
+    if (prefab) made = engine::Instantiate(prefab);
+  });
+  ASSERT_TRUE(FramesUntil([&] { return static_cast<bool>(made); }));
+  made->SetActive(true);
+  auto* scene = made->GetComponent<ZRender::QuadTreeScene>();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->SceneKey, "isle");
+  ASSERT_TRUE(FramesUntil([&] { return scene->wc && scene->wc->loadState == LoadState::LightDone && scene->init; }));
+  ASSERT_TRUE(scene->wc->world);
+  ASSERT_EQ(scene->wc->world->Parents.size(), 2u);
+  EXPECT_EQ(scene->wc->world->Parents[0]->gameObject()->name(), "a");
+  EXPECT_EQ(scene->wc->world->Parents[1]->parent(), made->transform());
+  EXPECT_EQ(lightStages, 1);
+}
+
+}  // namespace
