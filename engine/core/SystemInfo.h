@@ -3,6 +3,8 @@
 // reports the null device; a host or a test sets other values to stand in for a real device.
 #include <string>
 
+#include "engine/graphics/RenderTextureDescriptor.h"
+
 namespace engine {
 
 // The engine's numbering of graphics APIs (the values are part of its interface).
@@ -21,6 +23,14 @@ enum class GraphicsDeviceType : int {
 struct SystemInfoState {
   GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::Null;
   std::string deviceName;  // empty: the host's name
+  // Depth goes from 1 at the near plane to 0 at the far plane.
+  bool usesReversedZBuffer = false;
+  // Texture coordinates start at the top row, so projections rendering into a texture flip y.
+  bool graphicsUVStartsAtTop = false;
+  // Depth targets can be sampled with a depth comparison.
+  bool supportsShadowmapFormat = true;
+  // The active graphics tier asks for point-filtered shadow maps on Metal.
+  bool metalShadowsUsePointFiltering = false;
 };
 
 class SystemInfo {
@@ -30,6 +40,13 @@ class SystemInfo {
   // The device's name: the one set in the state, else the host name.
   static std::string deviceName();
   static void Reset() { State() = SystemInfoState{}; }
+
+  static bool usesReversedZBuffer() { return State().usesReversedZBuffer; }
+  static bool graphicsUVStartsAtTop() { return State().graphicsUVStartsAtTop; }
+  static bool SupportsRenderTextureFormat(RenderTextureFormatKind format) {
+    return format != RenderTextureFormatKind::Shadowmap || State().supportsShadowmapFormat;
+  }
+  static bool metalShadowsUsePointFiltering() { return State().metalShadowsUsePointFiltering; }
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
@@ -122,6 +123,53 @@ void CommandBuffer::SetGlobalVector(std::string name, const Vector4& value) {
   c.kind = CommandKind::SetGlobalVector;
   c.globalName = std::move(name);
   c.vector = value;
+  commands_.push_back(std::move(c));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void CommandBuffer::SetGlobalVector(int nameID, const Vector4& value) { SetGlobalVector(Shader::IDToName(nameID), value); }
+
+void CommandBuffer::SetGlobalMatrix(std::string name, const Matrix4x4& value) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalMatrix;
+  c.globalName = std::move(name);
+  c.matrix = value;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalMatrix(int nameID, const Matrix4x4& value) { SetGlobalMatrix(Shader::IDToName(nameID), value); }
+
+void CommandBuffer::SetGlobalTexture(std::string name, Texture* value) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalTexture;
+  c.globalName = std::move(name);
+  c.texture = Handle<Texture>(value);
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalTexture(int nameID, Texture* value) { SetGlobalTexture(Shader::IDToName(nameID), value); }
+
+void CommandBuffer::SetGlobalDepthBias(float bias, float slopeBias) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalDepthBias;
+  c.depthBias = bias;
+  c.slopeBias = slopeBias;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetViewport(const Rect& pixelRect) {
+  RenderCommand c;
+  c.kind = CommandKind::SetViewport;
+  c.viewport = pixelRect;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::DisableScissorRect() {
+  RenderCommand c;
+  c.kind = CommandKind::DisableScissorRect;
   commands_.push_back(std::move(c));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector4.h"
 
 namespace engine {
@@ -33,6 +34,11 @@ enum class CommandKind {
   SetViewMatrix,
   SetViewProjectionMatrices,
   SetGlobalVector,            // a global shader vector, set when the buffer runs
+  SetGlobalDepthBias,         // constant and slope-scaled depth bias of the draws that follow
+  SetViewport,                // the pixel rectangle the draws that follow go to
+  DisableScissorRect,
+  SetGlobalMatrix,            // a global shader matrix, set when the buffer runs
+  SetGlobalTexture,           // a global shader texture (a target or a texture), set when the buffer runs
 };
 
 enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
@@ -70,6 +76,12 @@ struct RenderCommand {
   // Global values.
   std::string globalName;
   Vector4 vector;
+  // Depth bias, viewport, global matrices; ClearRenderTarget also clears stencil when set.
+  float depthBias = 0.0f;
+  float slopeBias = 0.0f;
+  Rect viewport;
+  Matrix4x4 matrix = Matrix4x4::identity;
+  bool clearStencil = false;
 };
 
 class CommandBuffer {
@@ -102,6 +114,14 @@ class CommandBuffer {
   void SetViewMatrix(const Matrix4x4& view);
   void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
   void SetGlobalVector(std::string name, const Vector4& value);
+  void SetGlobalVector(int nameID, const Vector4& value);
+  void SetGlobalMatrix(std::string name, const Matrix4x4& value);
+  void SetGlobalMatrix(int nameID, const Matrix4x4& value);
+  void SetGlobalTexture(std::string name, Texture* value);
+  void SetGlobalTexture(int nameID, Texture* value);
+  void SetGlobalDepthBias(float bias, float slopeBias);
+  void SetViewport(const Rect& pixelRect);
+  void DisableScissorRect();
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

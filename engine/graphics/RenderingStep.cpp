@@ -97,12 +97,22 @@ void RenderingStep::RenderCamera(Camera* camera) {
 }
 
 std::vector<Renderer*> RenderingStep::Cull(Camera* camera) {
-  std::vector<Renderer*> out;
-  if (!camera) return out;
+  if (!camera) return {};
   const auto planes = GeometryUtility::CalculateFrustumPlanes(camera->projectionMatrix() * camera->worldToCameraMatrix());
+  return Cull(planes, camera->cullingMask(), camera->transform()->position(), camera->layerCullDistances());
+}
+
+std::vector<Renderer*> RenderingStep::Cull(std::span<const Plane> planes, int cullingMask, const Vector3& origin,
+                                           const std::array<float, 32>& layerCullDistances) {
+  std::vector<Renderer*> out;
   for (Renderer* r : Renderer::All()) {
-    if (!r->IsActiveForRendering() || !camera->SeesLayer(r->gameObject()->layer())) continue;
-    if (!GeometryUtility::TestPlanesAABB(planes, r->bounds())) continue;
+    if (!r->IsActiveForRendering()) continue;
+    const int layer = r->gameObject()->layer();
+    if (layer < 0 || layer >= 32 || (static_cast<unsigned>(cullingMask) & (1u << layer)) == 0) continue;
+    const Bounds b = r->bounds();
+    if (!GeometryUtility::TestPlanesAABB(planes, b)) continue;
+    const float limit = layerCullDistances[static_cast<std::size_t>(layer)];
+    if (limit > 0.0f && b.SqrDistance(origin) > limit * limit) continue;
     r->setIsVisible(true);
     out.push_back(r);
   }
@@ -165,10 +175,19 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
       case CommandKind::SetGlobalVector:
         Shader::SetGlobalVector(c.globalName, c.vector);
         break;
+      case CommandKind::SetGlobalMatrix:
+        Shader::SetGlobalMatrix(c.globalName, c.matrix);
+        break;
+      case CommandKind::SetGlobalTexture:
+        Shader::SetGlobalTexture(c.globalName, c.texture.get());
+        break;
       case CommandKind::SetRenderTarget:
       case CommandKind::ClearRenderTarget:
       case CommandKind::SetViewMatrix:
       case CommandKind::SetViewProjectionMatrices:
+      case CommandKind::SetGlobalDepthBias:
+      case CommandKind::SetViewport:
+      case CommandKind::DisableScissorRect:
         FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
         break;
     }

@@ -4,6 +4,7 @@
 // cleans them up when the camera is done.
 #include <string>
 
+#include "engine/math/Color.h"
 #include "engine/srp/RenderPassEvent.h"
 #include "engine/srp/RenderTargetHandle.h"
 #include "engine/srp/RenderingData.h"
@@ -12,6 +13,9 @@ namespace engine {
 
 class CommandBuffer;
 class ScriptableRenderContext;
+
+// What a pass clears of its own target before it runs.
+enum class ClearFlag { None = 0, Color = 1, Depth = 2, Stencil = 4, DepthStencil = 6, All = 7 };
 
 class ScriptableRenderPass {
  public:
@@ -46,7 +50,19 @@ class ScriptableRenderPass {
   // How the frame record names the pass: its profiling name, else its class name.
   std::string PassName() const;
 
+ public:
+  // A pass drawing into its own target has the pipeline clear these parts of it, just before
+  // the pass runs, to the colour given.
+  void ConfigureClear(ClearFlag clearFlag, const Color& clearColor) {
+    clearFlag_ = clearFlag;
+    clearColor_ = clearColor;
+  }
+  ClearFlag clearFlag() const { return clearFlag_; }
+  const Color& clearColor() const { return clearColor_; }
+
  private:
+  ClearFlag clearFlag_ = ClearFlag::None;
+  Color clearColor_{0, 0, 0, 0};
   RenderTargetHandle colorAttachment_;
   RenderTargetHandle depthAttachment_;
   bool overrideCameraTarget_ = false;
