@@ -68,6 +68,8 @@ namespace {
 
 constexpr int kSkyLayer = 9;
 constexpr const char* kKeyword = "_USE_CUSTOM_SHADOW";
+// A quad-tree layer nothing configured keeps its first value.
+constexpr float kUntouched = 0.0f;
 
 class CustomShadowScene : public ::testing::Test {
  protected:
@@ -145,7 +147,7 @@ class CustomShadowScene : public ::testing::Test {
     engine::LayerMask::Reset();
     ShadowCasterPass::ResetForTests();
     CustomShadow::ResetForTests();
-    ZRender::QuadTreeWorld::ResetForTests();
+    ZRender::QuadTreeWorld::ResetStaticsForTests();
     engine::Log::Reset();
   }
 
@@ -311,7 +313,7 @@ TEST_F(CustomShadowScene, OneFrameDrawsTheCharacterIntoItsMapAndPublishesIt) {
   EXPECT_FLOAT_EQ(camera->layerCullDistances()[3], 10000);
   EXPECT_FLOAT_EQ(ZRender::QuadTreeWorld::GetMaxDistanceG(8), 300);
   EXPECT_FLOAT_EQ(ZRender::QuadTreeWorld::GetMaxDistanceG(kSkyLayer), 300);
-  EXPECT_FLOAT_EQ(ZRender::QuadTreeWorld::GetMaxDistanceG(3), 10000);
+  EXPECT_FLOAT_EQ(ZRender::QuadTreeWorld::GetMaxDistanceG(3), kUntouched);
   EXPECT_EQ(CameraCullingDistance::Instance.get(), culling);
 }
 
@@ -571,14 +573,15 @@ TEST_F(CustomShadowScene, CullingEntriesMapToTheirHighestLayer) {
     std::vector<std::pair<int, float>> quadTree;  // layer, expected quad-tree distance
   };
   const std::vector<Row> rows = {
-      {"empty mask skipped", {0, 1 << 4}, {50, 60}, {{4, 90}, {0, 10000}, {31, 10000}}, {{4, 90}, {0, 10000}, {31, 10000}}},
-      {"layer 31", {static_cast<int>(1u << 31)}, {100}, {{31, 150}, {0, 10000}}, {{31, 150}, {0, 10000}}},
-      {"highest of several", {(1 << 2) | (1 << 6)}, {10}, {{6, 15}, {2, 10000}}, {{6, 15}, {2, 10000}}},
-      {"more masks than distances", {1 << 5, 1 << 7}, {20}, {{5, 30}, {7, 10000}}, {{5, 30}, {7, 10000}}},
+      {"empty mask skipped", {0, 1 << 4}, {50, 60}, {{4, 90}, {0, 10000}, {31, 10000}},
+       {{4, 90}, {0, kUntouched}, {31, kUntouched}}},
+      {"layer 31", {static_cast<int>(1u << 31)}, {100}, {{31, 150}, {0, 10000}}, {{31, 150}, {0, kUntouched}}},
+      {"highest of several", {(1 << 2) | (1 << 6)}, {10}, {{6, 15}, {2, 10000}}, {{6, 15}, {2, kUntouched}}},
+      {"more masks than distances", {1 << 5, 1 << 7}, {20}, {{5, 30}, {7, 10000}}, {{5, 30}, {7, kUntouched}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ZRender::QuadTreeWorld::ResetForTests();
+    ZRender::QuadTreeWorld::ResetStaticsForTests();
     culling->layerMasks = row.masks;
     culling->distances = row.distances;
     culling->setEnabled(false);
