@@ -196,6 +196,7 @@ void ShadowCasterPass::Execute(engine::ScriptableRenderContext& context, engine:
   if (!camera || (type != engine::CameraType::Game && type != engine::CameraType::SceneView)) return;
 
   engine::CommandBuffer* cmd = engine::CommandBufferPool::Get("ShadowCasterPass");
+  cmd->BeginSample(profilingSampler);
   engine::CullingResults cull;
   engine::Camera::CullingParameters parameters;
   if (camera->TryGetCullingParameters(parameters)) {
@@ -210,6 +211,7 @@ void ShadowCasterPass::Execute(engine::ScriptableRenderContext& context, engine:
   }
 
   const int s = s_ShadowSettings.shadowMapSize;
+  context.ExecuteCommandBuffer(*cmd);  // opens the scope
   cmd->Clear();
   cmd->SetGlobalDepthBias(1.0f, s_ShadowSettings.slopeBias);
   cmd->SetViewport(engine::Rect(0, 0, static_cast<float>(s), static_cast<float>(s)));
@@ -237,6 +239,8 @@ void ShadowCasterPass::Execute(engine::ScriptableRenderContext& context, engine:
   cmd->DisableScissorRect();
   context.ExecuteCommandBuffer(*cmd);
   cmd->Clear();
+  cmd->EndSample(profilingSampler);
+  context.ExecuteCommandBuffer(*cmd);
   engine::CommandBufferPool::Release(cmd);
 }
 

@@ -173,4 +173,18 @@ void CommandBuffer::DisableScissorRect() {
   commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::BeginSample(std::string name) {
+  RenderCommand c;
+  c.kind = CommandKind::BeginSample;
+  c.globalName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::EndSample(std::string name) {
+  RenderCommand c;
+  c.kind = CommandKind::EndSample;
+  c.globalName = std::move(name);
+  commands_.push_back(std::move(c));
+}
+
 }  // namespace engine

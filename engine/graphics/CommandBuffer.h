@@ -39,6 +39,8 @@ enum class CommandKind {
   DisableScissorRect,
   SetGlobalMatrix,            // a global shader matrix, set when the buffer runs
   SetGlobalTexture,           // a global shader texture (a target or a texture), set when the buffer runs
+  BeginSample,                // a profiling scope opens (globalName: its name)
+  EndSample,
 };
 
 enum class RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 };
@@ -122,6 +124,8 @@ class CommandBuffer {
   void SetGlobalDepthBias(float bias, float slopeBias);
   void SetViewport(const Rect& pixelRect);
   void DisableScissorRect();
+  void BeginSample(std::string name);
+  void EndSample(std::string name);
 
   const std::vector<RenderCommand>& commands() const { return commands_; }
   std::vector<RenderCommand>& mutableCommands() { return commands_; }

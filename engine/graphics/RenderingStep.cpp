@@ -175,6 +175,9 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
       case CommandKind::SetGlobalVector:
         Shader::SetGlobalVector(c.globalName, c.vector);
         break;
+      case CommandKind::BeginSample:
+      case CommandKind::EndSample:
+        break;  // profiling scopes mark time on a device; the headless one keeps none
       case CommandKind::SetGlobalMatrix:
         Shader::SetGlobalMatrix(c.globalName, c.matrix);
         break;
