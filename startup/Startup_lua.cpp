@@ -6,6 +6,7 @@
 #include "engine/lua/EngineTypes.h"
 #include "engine/lua/LuaClient.h"
 #include "framework/Framework_lua.h"
+#include "pipeline/Pipeline_lua.h"
 #include "resources/Resources_lua.h"
 #include "startup/ZFRuntime.h"
 #include "toolkit/LogUtils.h"
@@ -18,6 +19,7 @@ void OpenScriptBindings(engine::lua::LuaState& state) {
   OpenAssets(state);
   morvane::Resources::OpenResources(state);
   ZRender::OpenWorld(state);
+  Lumeth::Rendering::OpenPipeline(state);
   Game::OpenToolkitLists(state);
   Game::OpenToolkitHelpers(state);
   morvane::Framework::OpenFrameManager(state);
