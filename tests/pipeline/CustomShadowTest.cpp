@@ -412,6 +412,41 @@ TEST_F(CustomShadowScene, TheMapSizeFollowsTheQualityLevel) {
   }
 }
 
+TEST_F(CustomShadowScene, TheMapSamplingFollowsTheDevice) {
+  struct Row {
+    const char* name;
+    engine::GraphicsDeviceType device;
+    bool shadowmapFormat;
+    bool metalPointShadows;
+    engine::ShadowSamplingMode sampling;
+    engine::FilterMode filter;
+  };
+  using engine::FilterMode;
+  using engine::GraphicsDeviceType;
+  using engine::ShadowSamplingMode;
+  const std::vector<Row> rows = {
+      {"vulkan", GraphicsDeviceType::Vulkan, true, false, ShadowSamplingMode::CompareDepths, FilterMode::Bilinear},
+      {"opengl es 2", GraphicsDeviceType::OpenGLES2, true, false, ShadowSamplingMode::None, FilterMode::Bilinear},
+      {"no shadow-map format", GraphicsDeviceType::OpenGLES3, false, false, ShadowSamplingMode::None,
+       FilterMode::Bilinear},
+      {"metal asking for point shadows", GraphicsDeviceType::Metal, true, true, ShadowSamplingMode::CompareDepths,
+       FilterMode::Point},
+      {"the define elsewhere", GraphicsDeviceType::Vulkan, true, true, ShadowSamplingMode::CompareDepths,
+       FilterMode::Bilinear},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();  // the pass reads the device when the renderer is built
+    engine::SystemInfo::State().graphicsDeviceType = row.device;
+    engine::SystemInfo::State().supportsShadowmapFormat = row.shadowmapFormat;
+    engine::SystemInfo::State().metalShadowsUsePointFiltering = row.metalPointShadows;
+    engine::Player::Frame();
+    ASSERT_TRUE(Pass().shadowMap);
+    EXPECT_EQ(Pass().shadowMap.rt()->descriptor().shadowSamplingMode, row.sampling);
+    EXPECT_EQ(Pass().shadowMap.rt()->filterMode(), row.filter);
+  }
+}
+
 TEST_F(CustomShadowScene, TheBiasFollowsTheTexelSize) {
   // Light along the camera's forward (+z): the fitted half width is half the caster's 4 × 4 face.
   camera->transform()->setRotation(engine::Quaternion::identity);
