@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Object.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -42,9 +44,14 @@ const char* TypeName(LogType type) {
 
 }  // namespace
 
+namespace {
+thread_local int pendingContext = 0;  // the context of the entry being written
+}  // namespace
+
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
   if (!enabled.load(std::memory_order_relaxed)) return;
-  LogEntry entry{type, std::string(message), std::string(stackTrace)};
+  LogEntry entry{type, std::string(message), std::string(stackTrace), pendingContext};
+  pendingContext = 0;
   std::shared_ptr<const std::vector<std::pair<int, Listener>>> listeners;
   bool echo;
   {
@@ -72,6 +79,11 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
 
 void Log::Info(std::string_view message) { Write(LogType::Log, message); }
 void Log::Warning(std::string_view message) { Write(LogType::Warning, message); }
+void Log::Warning(std::string_view message, const Object* context) {
+  pendingContext = context ? context->GetInstanceID() : 0;
+  Write(LogType::Warning, message);
+  pendingContext = 0;
+}
 void Log::Error(std::string_view message) { Write(LogType::Error, message); }
 void Log::Exception(const std::exception& e) { Write(LogType::Exception, e.what(), StackTraceOf(e)); }
 

@@ -10,12 +10,16 @@
 
 namespace engine {
 
+class Object;
+
 enum class LogType { Error, Assert, Warning, Log, Exception };
 
 struct LogEntry {
   LogType type = LogType::Log;
   std::string message;
   std::string stackTrace;
+  // The instance id of the object the entry is about (0: none).
+  int contextInstanceID = 0;
 };
 
 class Log {
@@ -24,6 +28,8 @@ class Log {
 
   static void Info(std::string_view message);
   static void Warning(std::string_view message);
+  // A warning about an object (its instance id is kept with the entry).
+  static void Warning(std::string_view message, const Object* context);
   static void Error(std::string_view message);
   // Logs an exception as an exception entry: its message, with the trace kept apart.
   static void Exception(const std::exception& e);

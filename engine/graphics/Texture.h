@@ -184,6 +184,9 @@ class Texture2D final : public Texture {
   // Bytes the pixels of this size and format take (0 for block formats of unknown layout).
   static std::size_t DataSize(int width, int height, TextureFormat format);
 
+  // The engine's 4 × 4 opaque black texture (made again after it was destroyed).
+  static Texture2D* blackTexture();
+
  private:
   TextureFormat format_ = TextureFormat::RGBA32;
   bool mipChain_ = false;
