@@ -68,4 +68,42 @@ TEST_F(RenderTarget, AReleasedHandleNamesNoTarget) {
   EXPECT_FALSE(h);
 }
 
+TEST_F(RenderTarget, AnAllocatedTargetReportsTheFormatItsDescriptionAsksFor) {
+  engine::RenderTextureDescriptor shadow;
+  shadow.width = 512;
+  shadow.height = 512;
+  shadow.depthBufferBits = 16;
+  shadow.hasColor = false;
+  shadow.format = engine::RenderTextureFormatKind::Shadowmap;
+  engine::RTHandle map = engine::RTHandles::Alloc(shadow, engine::FilterMode::Point, engine::TextureWrapMode::Clamp,
+                                                  true, 1, 0, "_Shadow");
+  ASSERT_TRUE(map);
+  EXPECT_TRUE(map.rt()->isDepthOnly());
+  EXPECT_EQ(map.rt()->format(), engine::RenderTextureFormat::Shadowmap);
+  EXPECT_EQ(map.rt()->graphicsFormat(), engine::GraphicsFormat::None);
+  EXPECT_EQ(map.rt()->depth(), 16);
+  EXPECT_EQ(map.rt()->filterMode(), engine::FilterMode::Point);
+  EXPECT_EQ(map.rt()->wrapMode(), engine::TextureWrapMode::Clamp);
+  EXPECT_TRUE(map.rt()->descriptor() == shadow);
+
+  engine::RenderTextureDescriptor depth = shadow;
+  depth.format = engine::RenderTextureFormatKind::Depth;
+  engine::RTHandle plain = engine::RTHandles::Alloc(depth, engine::FilterMode::Bilinear,
+                                                    engine::TextureWrapMode::Clamp, false, 1, 0, "_Depth");
+  EXPECT_EQ(plain.rt()->format(), engine::RenderTextureFormat::Depth);
+
+  engine::RenderTextureDescriptor color;
+  color.width = 64;
+  color.height = 32;
+  color.colorFormat = engine::RenderTextureFormat::ARGBHalf;
+  engine::RTHandle target = engine::RTHandles::Alloc(color, engine::FilterMode::Bilinear,
+                                                     engine::TextureWrapMode::Repeat, false, 1, 0, "_Color");
+  EXPECT_FALSE(target.rt()->isDepthOnly());
+  EXPECT_EQ(target.rt()->format(), engine::RenderTextureFormat::ARGBHalf);
+  EXPECT_EQ(target.rt()->graphicsFormat(), engine::GraphicsFormat::R16G16B16A16_SFloat);
+  map.Release();
+  plain.Release();
+  target.Release();
+}
+
 }  // namespace
