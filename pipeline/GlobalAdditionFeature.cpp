@@ -4,6 +4,7 @@
 #include "engine/graphics/Shader.h"
 #include "engine/srp/Volume.h"
 #include "pipeline/PlanarShadowVolume.h"
+#include "pipeline/ShadowVolume.h"
 #include "pipeline/effects/CloudVolume.h"
 #include "pipeline/effects/SkyboxVolume.h"
 
@@ -26,6 +27,7 @@ int GlobalAdditionFeature::_ShadowDistanceSqr() {
 
 void GlobalAdditionFeature::Create() {
   m_GlobalParamsPass = std::make_unique<GlobalParamsPass>();
+  m_ShadowCasterPass = std::make_unique<ShadowCasterPass>();
   StencilState off = STENCILSTATE_DEFAULT();
   off.enabled = false;
   m_AlphaClipPreZPass = std::make_unique<engine::DrawObjectsPass>(
@@ -62,8 +64,12 @@ void GlobalAdditionFeature::AddRenderPasses(engine::ScriptableRenderer& renderer
   m_GlobalParamsPass->Execute(renderer, renderingData);
   renderingData.shadowData.supportsMainLightShadows = false;
   engine::VolumeStack* stack = engine::VolumeManager::stack;
+  ShadowVolume* custom = stack ? stack->GetComponent<ShadowVolume>() : nullptr;
   PlanarShadowVolume* planar = stack ? stack->GetComponent<PlanarShadowVolume>() : nullptr;
-  if (planar && planar->IsActive()) {
+  if (custom && custom->globalParamsEnabled.value) {
+    m_ShadowCasterPass->Setup(renderingData);
+    renderer.EnqueuePass(m_ShadowCasterPass.get());
+  } else if (planar && planar->IsActive()) {
     const float d = planar->shadowDistanceSqr.value;
     engine::Shader::SetGlobalVector(_ShadowDistanceSqr(), engine::Vector4{d, 1.0f / d, 0, 0});
     renderer.EnqueuePass(m_PlanarShadowPass.get());

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer feature that adds the game's own passes: per camera it publishes the global
-// lighting and fog values, picks the shadow mode (planar shadows or the pipeline's main-light
-// shadows) and enqueues its object-drawing passes in a fixed order.
+// lighting and fog values, picks the shadow mode (the custom character shadow map, planar
+// shadows or the pipeline's main-light shadows) and enqueues its passes in a fixed order.
 #include <memory>
 
 #include "engine/graphics/StencilState.h"
@@ -9,6 +9,7 @@
 #include "engine/srp/ScriptableRenderer.h"
 #include "engine/srp/ScriptableRendererFeature.h"
 #include "pipeline/GlobalParamsPass.h"
+#include "pipeline/ShadowCasterPass.h"
 #include "pipeline/effects/CaptureScreenPass.h"
 #include "pipeline/effects/PostEffectPass.h"
 #include "pipeline/effects/SkyBoxPass.h"
@@ -29,6 +30,7 @@ class GlobalAdditionFeature final : public engine::ScriptableRendererFeature {
   void AddRenderPasses(engine::ScriptableRenderer& renderer, engine::RenderingData& renderingData) override;
 
   std::unique_ptr<GlobalParamsPass> m_GlobalParamsPass;
+  std::unique_ptr<ShadowCasterPass> m_ShadowCasterPass;
   std::unique_ptr<engine::DrawObjectsPass> m_AlphaClipPreZPass;
   std::unique_ptr<engine::DrawObjectsPass> m_PlanarShadowPass;
   std::unique_ptr<engine::DrawObjectsPass> m_TransparentBackPass;

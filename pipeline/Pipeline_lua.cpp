@@ -4,6 +4,9 @@
 
 namespace Lumeth::Rendering {
 
-void OpenPipeline(engine::lua::LuaState& state) { engine::OpenRenderPipelineAsset(state); }
+void OpenPipeline(engine::lua::LuaState& state) {
+  engine::OpenRenderPipelineAsset(state);
+  OpenShadowUnitMono(state);
+}
 
 }  // namespace Lumeth::Rendering

@@ -4,6 +4,7 @@
 
 namespace Lumeth::Rendering {
 
+void OpenShadowUnitMono(engine::lua::LuaState& state);
 void OpenPipeline(engine::lua::LuaState& state);
 
 }  // namespace Lumeth::Rendering

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/RenderTextureDescriptor.h"
+
 namespace engine {
 
 enum class RenderTextureFormat : int;  // engine/graphics/RenderTexture.h
@@ -24,8 +26,15 @@ enum class GraphicsDeviceType : int {
 struct SystemInfoState {
   GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::Null;
   std::string deviceName;  // empty: the host's name
-  // Render-texture formats the device cannot render into (every other one it can).
+  // Render-texture formats the device cannot render into (every other one it can). A device
+  // without Shadowmap here samples depth targets with a depth comparison.
   std::vector<RenderTextureFormat> unsupportedRenderTextureFormats;
+  // Depth goes from 1 at the near plane to 0 at the far plane.
+  bool usesReversedZBuffer = false;
+  // Texture coordinates start at the top row, so projections rendering into a texture flip y.
+  bool graphicsUVStartsAtTop = false;
+  // The active graphics tier asks for point-filtered shadow maps on Metal.
+  bool metalShadowsUsePointFiltering = false;
 };
 
 class SystemInfo {
@@ -36,6 +45,10 @@ class SystemInfo {
   static std::string deviceName();
   static void Reset() { State() = SystemInfoState{}; }
   static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+
+  static bool usesReversedZBuffer() { return State().usesReversedZBuffer; }
+  static bool graphicsUVStartsAtTop() { return State().graphicsUVStartsAtTop; }
+  static bool metalShadowsUsePointFiltering() { return State().metalShadowsUsePointFiltering; }
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/graphics/RenderingStep.h"
 #include "engine/graphics/Texture.h"
+#include "engine/math/GeometryUtility.h"
 
 namespace engine {
 
@@ -48,6 +49,12 @@ bool Camera::TryGetCullingParameters(CullingParameters& out) const {
   out.cullingMask = cullingMask_;
   out.worldToCamera = worldToCameraMatrix();
   out.projection = projectionMatrix();
+  out.cullingMatrix = out.projection * out.worldToCamera;
+  const auto planes = GeometryUtility::CalculateFrustumPlanes(out.cullingMatrix);
+  for (int i = 0; i < 6; ++i) out.SetCullingPlane(i, planes[static_cast<std::size_t>(i)]);
+  out.cullingPlaneCount = 6;
+  out.origin = transform()->position();
+  out.layerCullDistances = layerCullDistances_;
   return true;
 }
 

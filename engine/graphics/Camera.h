@@ -3,12 +3,14 @@
 // ignored), a perspective or orthographic projection, and the conversions between world points
 // and screen points. Screen points are pixels from the bottom-left corner of the screen, with
 // z the distance in front of the camera along its forward axis (negative behind it).
+#include <array>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Rect.h"
+#include "engine/math/Plane.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
@@ -65,6 +67,20 @@ class Camera final : public Behaviour {
     int cullingMask = -1;
     Matrix4x4 worldToCamera = Matrix4x4::identity;
     Matrix4x4 projection = Matrix4x4::identity;
+    // What the cull tests: the world-to-clip matrix and the planes made from it (left, right,
+    // bottom, top, near, far); a pass may replace both to cull for another view.
+    Matrix4x4 cullingMatrix = Matrix4x4::identity;
+    std::array<Plane, 6> cullingPlanes{};
+    int cullingPlaneCount = 6;
+    void SetCullingPlane(int index, const Plane& plane) {
+      if (index >= 0 && index < 6) cullingPlanes[static_cast<std::size_t>(index)] = plane;
+    }
+    Plane GetCullingPlane(int index) const {
+      return index >= 0 && index < 6 ? cullingPlanes[static_cast<std::size_t>(index)] : Plane{};
+    }
+    // The camera's per-layer cull distances, measured from `origin`.
+    Vector3 origin;
+    std::array<float, 32> layerCullDistances{};
   };
   bool TryGetCullingParameters(CullingParameters& out) const;
 
@@ -144,9 +160,19 @@ class Camera final : public Behaviour {
   bool occlusionCulling_ = true;
   bool allowHDR_ = true;
   bool allowMSAA_ = true;
+ public:
+  // Per-layer cull distances: a renderer of layer L farther from the camera than entry L is not
+  // drawn; 0 (the default) uses the far plane.
+  const std::array<float, 32>& layerCullDistances() const { return layerCullDistances_; }
+  void setLayerCullDistances(const std::array<float, 32>& distances) { layerCullDistances_ = distances; }
+
+ private:
+  std::array<float, 32> layerCullDistances_{};
 };
 
-// The projection as the graphics device takes it (the stand-in's device takes it unchanged).
-inline Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool /*renderIntoTexture*/) { return projection; }
+// The projection as the graphics device takes it: unchanged on the null device; depth mapped
+// onto 1 (near) to 0 (far) with a reversed depth buffer, and y flipped when rendering into a
+// texture on a device whose texture rows start at the top.
+Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture);
 
 }  // namespace engine

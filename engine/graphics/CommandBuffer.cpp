@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
 
 namespace engine {
@@ -156,11 +157,35 @@ void CommandBuffer::SetGlobalTexture(std::string name, const RenderTargetIdentif
   commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::SetGlobalVector(int nameID, const Vector4& value) { SetGlobalVector(Shader::IDToName(nameID), value); }
+
 void CommandBuffer::SetGlobalMatrix(std::string name, const Matrix4x4& value) {
   RenderCommand c;
   c.kind = CommandKind::SetGlobalMatrix;
   c.globalName = std::move(name);
   c.matrix = value;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalMatrix(int nameID, const Matrix4x4& value) { SetGlobalMatrix(Shader::IDToName(nameID), value); }
+
+void CommandBuffer::SetGlobalTexture(std::string name, Texture* value) {
+  SetGlobalTexture(std::move(name), RenderTargetIdentifier(value));
+}
+
+void CommandBuffer::SetGlobalTexture(int nameID, Texture* value) { SetGlobalTexture(Shader::IDToName(nameID), value); }
+
+void CommandBuffer::SetGlobalDepthBias(float bias, float slopeBias) {
+  RenderCommand c;
+  c.kind = CommandKind::SetGlobalDepthBias;
+  c.depthBias = bias;
+  c.slopeBias = slopeBias;
+  commands_.push_back(std::move(c));
+}
+
+void CommandBuffer::DisableScissorRect() {
+  RenderCommand c;
+  c.kind = CommandKind::DisableScissorRect;
   commands_.push_back(std::move(c));
 }
 

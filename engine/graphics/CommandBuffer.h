@@ -39,6 +39,8 @@ enum class CommandKind {
   Blit,                       // a full-screen draw from a source (or none) into a target
   SetGlobalTexture,           // a global shader texture, set when the buffer runs
   SetGlobalMatrix,            // a global shader matrix, set when the buffer runs
+  SetGlobalDepthBias,         // constant and slope-scaled depth bias of the draws that follow
+  DisableScissorRect,
   BeginSample,                // a profiling scope opens (globalName: its name)
   EndSample,
 };
@@ -85,6 +87,10 @@ struct RenderCommand {
   RenderTargetIdentifier destination;
   // SetGlobalMatrix.
   Matrix4x4 matrix = Matrix4x4::identity;
+  // Depth bias; ClearRenderTarget also clears stencil when set.
+  float depthBias = 0.0f;
+  float slopeBias = 0.0f;
+  bool clearStencil = false;
 };
 
 class CommandBuffer {
@@ -126,6 +132,13 @@ class CommandBuffer {
             int pass = -1);
   void SetGlobalTexture(std::string name, const RenderTargetIdentifier& texture);
   void SetGlobalMatrix(std::string name, const Matrix4x4& value);
+  void SetGlobalVector(int nameID, const Vector4& value);
+  void SetGlobalMatrix(int nameID, const Matrix4x4& value);
+  // A texture bound as a global (the same command as binding it as a target identifier).
+  void SetGlobalTexture(std::string name, Texture* value);
+  void SetGlobalTexture(int nameID, Texture* value);
+  void SetGlobalDepthBias(float bias, float slopeBias);
+  void DisableScissorRect();
   void BeginSample(std::string name);
   void EndSample(std::string name);
 

@@ -95,7 +95,8 @@ struct PassRecord {
   int order = 0;
 };
 
-// A state command that reached a camera: a target binding, a clear or a matrix change.
+// A state command that reached a camera: a target binding, a clear, a matrix change, a depth
+// bias, a viewport or the scissor switched off.
 struct CommandRecord {
   Handle<Camera> camera;
   DrawSource source = DrawSource::Immediate;

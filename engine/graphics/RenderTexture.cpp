@@ -166,4 +166,22 @@ void RenderTexture::Release() {
   ++releases_;
 }
 
+RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, FilterMode filter, TextureWrapMode wrap,
+                             bool isShadowMap, int anisoLevel, float mipMapBias, std::string name)
+    : RenderTexture(descriptor) {
+  // A target without colour holds only depth; a shadow map is compared or read as depth.
+  if (!descriptor.hasColor || descriptor.format != RenderTextureFormatKind::Color) {
+    format_ = descriptor.format == RenderTextureFormatKind::Shadowmap || isShadowMap ? RenderTextureFormat::Shadowmap
+                                                                                     : RenderTextureFormat::Depth;
+    graphicsFormat_ = GraphicsFormat::None;
+    sRGB_ = false;
+  }
+  isShadowMap_ = isShadowMap;
+  anisoLevel_ = anisoLevel;
+  mipMapBias_ = mipMapBias;
+  filter_ = filter;
+  wrap_ = wrap;
+  setName(std::move(name));
+}
+
 }  // namespace engine

@@ -1,11 +1,13 @@
 #pragma once
 // Textures the device renders into: a size, a colour format (or depth only) and the bits of
-// their depth buffer. They keep no pixels in CPU memory.
+// their depth buffer. They keep no pixels in CPU memory; draws into them are noted in the frame
+// record under their name.
 //
 // The temporary pool hands out render textures by size, depth bits and format: GetTemporary
 // reuses a released texture of the same description, else makes one; ReleaseTemporary gives it
 // back (it stays alive for the next taker). Main thread.
 #include <cstddef>
+#include <string>
 
 #include "engine/core/Object.h"
 #include "engine/graphics/RenderTextureDescriptor.h"
@@ -79,6 +81,14 @@ class RenderTexture final : public Texture {
   // Times its device memory was given back (tests).
   int releaseCount() const { return releases_; }
 
+  // A target allocated for the pipeline from its full description, with the sampling it was
+  // made for and whether it holds a shadow map.
+  RenderTexture(const RenderTextureDescriptor& descriptor, FilterMode filter, TextureWrapMode wrap, bool isShadowMap,
+                int anisoLevel, float mipMapBias, std::string name);
+  bool isShadowMap() const { return isShadowMap_; }
+  int anisoLevel() const { return anisoLevel_; }
+  float mipMapBias() const { return mipMapBias_; }
+
  private:
   int depth_ = 0;
   RenderTextureFormat format_ = RenderTextureFormat::Default;
@@ -87,6 +97,9 @@ class RenderTexture final : public Texture {
   RenderTextureDescriptor descriptor_;
   bool created_ = false;
   int releases_ = 0;
+  bool isShadowMap_ = false;
+  int anisoLevel_ = 1;
+  float mipMapBias_ = 0.0f;
 };
 
 }  // namespace engine

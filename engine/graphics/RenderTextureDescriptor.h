@@ -3,6 +3,8 @@
 namespace engine {
 
 enum class RenderTextureFormatKind { Color = 0, Depth = 1, Shadowmap = 2 };
+// How a depth target is sampled: compared against a reference depth, read raw, or not at all.
+enum class ShadowSamplingMode { CompareDepths = 0, RawDepth = 1, None = 2 };
 
 // Colour formats of render targets, by the engine's numbers (listed in RenderTexture.h).
 enum class RenderTextureFormat : int;
@@ -25,6 +27,12 @@ struct RenderTextureDescriptor {
   bool autoGenerateMips = false;
   bool enableRandomWrite = false;
   bool useDynamicScale = false;
+
+  // The rest of the description of an allocated target.
+  bool hasColor = true;  // false: a depth-only target
+  ShadowSamplingMode shadowSamplingMode = ShadowSamplingMode::None;
+  bool memoryless = false;
+  bool operator==(const RenderTextureDescriptor&) const = default;
 };
 
 }  // namespace engine

@@ -122,12 +122,22 @@ void RenderingStep::RenderOnce(Camera* camera) {
 void RenderingStep::SetSingleCameraPipeline(SingleCameraPipeline pipeline) { S().single = std::move(pipeline); }
 
 std::vector<Renderer*> RenderingStep::Cull(Camera* camera) {
-  std::vector<Renderer*> out;
-  if (!camera) return out;
+  if (!camera) return {};
   const auto planes = GeometryUtility::CalculateFrustumPlanes(camera->projectionMatrix() * camera->worldToCameraMatrix());
+  return Cull(planes, camera->cullingMask(), camera->transform()->position(), camera->layerCullDistances());
+}
+
+std::vector<Renderer*> RenderingStep::Cull(std::span<const Plane> planes, int cullingMask, const Vector3& origin,
+                                           const std::array<float, 32>& layerCullDistances) {
+  std::vector<Renderer*> out;
   for (Renderer* r : Renderer::All()) {
-    if (!r->IsActiveForRendering() || !camera->SeesLayer(r->gameObject()->layer())) continue;
-    if (!GeometryUtility::TestPlanesAABB(planes, r->bounds())) continue;
+    if (!r->IsActiveForRendering()) continue;
+    const int layer = r->gameObject()->layer();
+    if (layer < 0 || layer >= 32 || (static_cast<unsigned>(cullingMask) & (1u << layer)) == 0) continue;
+    const Bounds b = r->bounds();
+    if (!GeometryUtility::TestPlanesAABB(planes, b)) continue;
+    const float limit = layerCullDistances[static_cast<std::size_t>(layer)];
+    if (limit > 0.0f && b.SqrDistance(origin) > limit * limit) continue;
     r->setIsVisible(true);
     out.push_back(r);
   }
@@ -235,7 +245,7 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
         break;
       case CommandKind::BeginSample:
       case CommandKind::EndSample:
-        break;
+        break;  // profiling scopes mark time on a device; the headless one keeps none
       case CommandKind::SetRenderTarget:
         FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
         context.target = c.targetName;
@@ -243,7 +253,9 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
       case CommandKind::ClearRenderTarget:
       case CommandKind::SetViewMatrix:
       case CommandKind::SetViewProjectionMatrices:
+      case CommandKind::SetGlobalDepthBias:
       case CommandKind::SetViewport:
+      case CommandKind::DisableScissorRect:
         FrameRecord::AddCommand({Handle<Camera>(camera), context.source, context.passEvent, c, 0});
         break;
     }

@@ -11,7 +11,9 @@
 // depth order and renders each through RenderCamera or its parts (Cull, DrawQueued,
 // DrawRenderers, ExecuteCommandBuffer), adding its own events between them; there is no second
 // loop. Main thread only.
+#include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Plane.h"
 
 namespace engine {
 
@@ -61,6 +64,10 @@ class RenderingStep {
   static void RenderCamera(Camera* camera);
   // Marks and returns the renderers the camera sees, in creation order.
   static std::vector<Renderer*> Cull(Camera* camera);
+  // The same for any view: renderers on layers of the mask whose bounds touch every plane and,
+  // for a layer with a cull distance above 0, lie within it of `origin`.
+  static std::vector<Renderer*> Cull(std::span<const Plane> planes, int cullingMask, const Vector3& origin,
+                                     const std::array<float, 32>& layerCullDistances);
   static void DrawQueued(Camera* camera, const DrawContext& context = {});
   static void DrawRenderers(Camera* camera, const std::vector<Renderer*>& visible, const DrawContext& context = {});
   static void ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* camera, const DrawContext& context = {});

@@ -302,3 +302,19 @@ bool Texture2DArray::Reinitialize(int width, int height, int depth, TextureForma
 }
 
 }  // namespace engine
+
+namespace engine {
+
+Texture2D* Texture2D::blackTexture() {
+  static Handle<Texture2D> black;
+  if (Texture2D* t = black.get()) return t;
+  auto* t = Object::New<Texture2D>(4, 4, TextureFormat::RGBA32);
+  t->setName("BlackTexture");
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) t->SetPixel32(x, y, Color32Bytes{0, 0, 0, 255});
+  t->Apply();
+  black = t;
+  return t;
+}
+
+}  // namespace engine

@@ -200,6 +200,8 @@ class Texture2D final : public Texture {
   // Copies a block of the active render texture to (destX, destY); parts outside either image
   // are left out. Defined with the PNG encoding (ImageConversion.h).
   void ReadPixels(const Rect& source, int destX, int destY);
+  // The engine's 4 × 4 opaque black texture (made again after it was destroyed).
+  static Texture2D* blackTexture();
 
  private:
   TextureFormat format_ = TextureFormat::RGBA32;

@@ -112,6 +112,16 @@ void RunPasses(const std::vector<ScriptableRenderPass*>& passes, std::size_t& ne
     ScriptableRenderPass* p = passes[next];
     FrameRecord::AddPass({Handle<Camera>(ctx.camera()), p->renderPassEvent, p->PassName(), 0});
     ctx.SetPassSource(p->renderPassEvent, p->TargetName());
+    if (p->overrideCameraTarget() && p->clearFlag() != ClearFlag::None) {
+      const int flags = static_cast<int>(p->clearFlag());
+      CommandBuffer clear("Clear");
+      clear.SetRenderTarget(p->TargetName(), RenderBufferLoadAction::DontCare, RenderBufferStoreAction::Store,
+                            RenderBufferLoadAction::DontCare, RenderBufferStoreAction::Store);
+      clear.ClearRenderTarget((flags & static_cast<int>(ClearFlag::Depth)) != 0,
+                              (flags & static_cast<int>(ClearFlag::Color)) != 0, p->clearColor());
+      clear.mutableCommands().back().clearStencil = (flags & static_cast<int>(ClearFlag::Stencil)) != 0;
+      ctx.ExecuteCommandBuffer(clear);
+    }
     try {
       p->Execute(ctx, rd);
     } catch (const std::exception& e) {

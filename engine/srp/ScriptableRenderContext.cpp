@@ -100,7 +100,11 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& cullingResults
 CullingResults ScriptableRenderContext::Cull(const Camera::CullingParameters& parameters) {
   CullingResults out;
   out.camera = parameters.camera;
-  if (Camera* c = parameters.camera.get()) out.visibleRenderers = RenderingStep::Cull(c);
+  if (!parameters.camera) return out;
+  const int planes = std::clamp(parameters.cullingPlaneCount, 0, 6);
+  out.visibleRenderers =
+      RenderingStep::Cull(std::span<const Plane>(parameters.cullingPlanes.data(), static_cast<std::size_t>(planes)),
+                          parameters.cullingMask, parameters.origin, parameters.layerCullDistances);
   return out;
 }
 

@@ -41,7 +41,7 @@ class ScriptableRenderContext {
   // The same, over the renderers of another cull.
   void DrawRenderers(const CullingResults& cullingResults, const DrawingSettings& drawing,
                      const FilteringSettings& filtering, const RenderStateBlock* stateBlock = nullptr);
-  // Culls the scene as the parameters' camera sees it.
+  // Culls the scene with the parameters' planes, layer mask and layer cull distances.
   CullingResults Cull(const Camera::CullingParameters& parameters);
   void Submit() {}
 

@@ -4,6 +4,7 @@
 // cleans them up when the camera is done.
 #include <string>
 
+#include "engine/math/Color.h"
 #include "engine/srp/RenderPassEvent.h"
 #include "engine/srp/RenderTargetHandle.h"
 #include "engine/srp/RenderingData.h"
@@ -15,6 +16,8 @@ class Material;
 class ScriptableRenderContext;
 
 enum class ScriptableRenderPassInput { None = 0, Depth = 1, Normal = 2, Color = 4, Motion = 8 };
+// What a pass clears of its own target before it runs.
+enum class ClearFlag { None = 0, Color = 1, Depth = 2, Stencil = 4, DepthStencil = 6, All = 7 };
 
 class ScriptableRenderPass {
  public:
@@ -57,7 +60,18 @@ class ScriptableRenderPass {
   // renderer's other colour buffer and makes that the camera colour.
   void Blit(CommandBuffer& cmd, RenderingData& renderingData, Material* material, int passIndex = 0);
 
+  // A pass drawing into its own target has the pipeline clear these parts of it, just before
+  // the pass runs, to the colour given.
+  void ConfigureClear(ClearFlag clearFlag, const Color& clearColor) {
+    clearFlag_ = clearFlag;
+    clearColor_ = clearColor;
+  }
+  ClearFlag clearFlag() const { return clearFlag_; }
+  const Color& clearColor() const { return clearColor_; }
+
  private:
+  ClearFlag clearFlag_ = ClearFlag::None;
+  Color clearColor_{0, 0, 0, 0};
   RenderTargetHandle colorAttachment_;
   RenderTargetHandle depthAttachment_;
   bool overrideCameraTarget_ = false;

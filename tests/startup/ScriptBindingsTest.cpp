@@ -19,6 +19,8 @@
 #include "framework/ini/INIReader.h"
 #include "framework/net/HttpManager.h"
 #include "framework/settings/LocalSetting.h"
+#include "pipeline/ShadowCasterPass.h"
+#include "pipeline/ShadowUnitMono.h"
 #include "startup/Startup_lua.h"
 #include "startup/SDKTool.h"
 #include "startup/ZFRuntime.h"
@@ -211,6 +213,28 @@ TEST_F(ScriptBindings, ADownloadQueuedByAScriptCallsItBackWithTheRecord) {
   http.reset();
   engine::Player::Frame();
   EXPECT_EQ(state.ReferenceCount(), refs - 1);
+}
+
+TEST_F(ScriptBindings, ScriptsPutACharacterIntoTheCustomShadowMap) {
+  LuaState state;
+  OpenScriptBindings(state);
+  auto* hero = engine::GameObject::Create("hero");
+  state.SetGlobal("hero", hero);
+  state.Run(R"(
+    local unit = Lumeth.Rendering.ShadowUnitMono.Add(hero)
+    found = Lumeth.Rendering.ShadowUnitMono.Get(hero) == unit
+    unit.enabled = false
+  )");
+  EXPECT_TRUE(state.Globals().Get<bool>("found"));
+  auto* unit = hero->GetComponent<Lumeth::Rendering::ShadowUnitMono>();
+  ASSERT_NE(unit, nullptr);
+  EXPECT_FALSE(unit->enabled());
+  EXPECT_TRUE(Lumeth::Rendering::ShadowCasterPass::m_Units().empty());
+  state.Run("Lumeth.Rendering.ShadowUnitMono.Get(hero).enabled = true");
+  EXPECT_EQ(Lumeth::Rendering::ShadowCasterPass::m_Units().size(), 1u);
+  engine::Object::Destroy(hero);
+  engine::Player::Frame();
+  EXPECT_TRUE(Lumeth::Rendering::ShadowCasterPass::m_Units().empty());
 }
 
 }  // namespace
