@@ -36,6 +36,7 @@ void SectionChecker::Initial() {
   remains.assign(static_cast<std::size_t>(count) + 1, 0);
   allAssets.assign(static_cast<std::size_t>(count) + 1, {});
   downloadLength = 0;
+  listedLength = 0;
   deferred.clear();
   listings.clear();
 }
@@ -217,6 +218,8 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
   const std::string_view value = entry.second.View();
   const auto fields = steps::SplitFields(value);
   const int32_t len = fields.size() >= 2 ? steps::ParseInt32(fields[1]) : 0;
+  // The total counts a value without any ',' read whole as its size.
+  listedLength += fields.size() >= 2 ? len : steps::ParseInt32(value);
   const std::string path = secName + std::string(fields[0]);
   if (buildIn && buildIn->count(path) != 0) return;
 
@@ -376,21 +379,15 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
       } else {
         for (const auto& [name, keys] : *table_->Sections()) kvs_.emplace_back(name, &keys);
       }
+      // Only the entry count is needed now (the progress shows it); the listed sizes are summed
+      // by the workers as they read each entry, instead of in a walk of its own over the whole
+      // list before they start.
       int32_t count = 0;
       for (const auto& [name, keys] : kvs_) {
         if (name.View() == IgnoreSection) continue;
         count += static_cast<int32_t>(keys->size());
-        for (const auto& [key, value] : *keys) {
-          // The size field, or a value without any ',' read whole.
-          std::string_view v = value.View();
-          if (const auto comma = v.find(','); comma != std::string_view::npos) {
-            v.remove_prefix(comma + 1);
-            v = v.substr(0, v.find(','));
-          }
-          allLen += steps::ParseInt32(v);
-          anyEntry = true;
-        }
       }
+      anyEntry = count > 0;
       allAssetsCount.store(count, std::memory_order_relaxed);
     }
     LoadPartsRecord2();
@@ -445,6 +442,7 @@ void AssetsChecker2::Merge() {
     }
     downloadLength += c.downloadLength;
   }
+  for (const auto& c : checkers) allLen += c.listedLength;
   if (clean_) {
     // The bundles the list no longer names go, with every folder read once in all: the workers'
     // listings serve the section folders.

@@ -44,6 +44,8 @@ class SectionChecker {
   std::vector<int64_t> lens;
   std::vector<int64_t> remains;
   int64_t downloadLength = 0;
+  // The listed sizes of every entry this worker read, built-in ones included.
+  int64_t listedLength = 0;
   std::vector<std::vector<AssetsInfo>> allAssets;
   int32_t top = 0;
   std::string IgnoreSection = "combine";
