@@ -314,21 +314,9 @@ void RenderingStep::ResetForTests() {
 
 void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera,
                         int subMesh, const MaterialPropertyBlock* properties, bool castShadows, bool receiveShadows) {
-  if (!mesh || !material) {
-    Log::Error(std::string("Graphics.DrawMesh: the ") + (mesh ? "material" : "mesh") + " is null");
-    return;
-  }
-  QueuedDraw d;
-  d.mesh = Handle<Mesh>(mesh);
-  d.matrix = matrix;
-  d.material = Handle<Material>(material);
-  d.layer = layer;
-  d.camera = Handle<Camera>(camera);
-  d.subMesh = subMesh;
-  if (properties) d.properties = *properties;
-  d.castShadows = castShadows;
-  d.receiveShadows = receiveShadows;
-  RenderingStep::Enqueue(std::move(d));
+  DrawMesh(mesh, matrix, material, layer, camera, subMesh, properties,
+           castShadows ? ShadowCastingMode::On : ShadowCastingMode::Off, receiveShadows, nullptr,
+           LightProbeUsage::BlendProbes);
 }
 
 void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int layer, Camera* camera,
@@ -347,6 +335,7 @@ void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material,
   d.subMesh = subMesh;
   if (properties) d.properties = *properties;
   d.castShadows = castShadows != ShadowCastingMode::Off;
+  d.shadowsOnly = castShadows == ShadowCastingMode::ShadowsOnly;
   d.receiveShadows = receiveShadows;
   d.lightProbeUsage = lightProbeUsage;
   RenderingStep::Enqueue(std::move(d));
