@@ -12,6 +12,7 @@
 #include "tools/content/HotUpdateContent.h"
 #include "tools/content/LuaPackWriter.h"
 #include "tools/content/MediaWriter.h"
+#include "tools/player/DemoWorld.h"
 
 namespace morvane::tools {
 namespace {
@@ -44,6 +45,8 @@ function Main()
   local ok, item = pcall(require, "config/template/item")
   print("Main: template item " .. (ok and type(item) == "table" and tostring(item.id) or "not found"))
   Game.LocalLoader.LoadTextAsync("uimain/panel", function(text) print("Main: the panel bundle says " .. tostring(text)) end)
+  ZRender.ZSceneMgr.LoadSceneAsync("demoworld")
+  print("Main: loading the big world demoworld")
   local screen = AppStartUIControl.Find()
   if screen then
     screen:UpdateProgress("ready", 1, 0)
@@ -94,6 +97,9 @@ void DemoContent::Write(const fs::path& out) {
   content.firstpack = "0";
   // "Main.lua" is the main pack's chunk "main".
   content.mainChunks["main"] = kMainLua;
+  // The big world Main.lua loads, downloaded with the rest.
+  DemoWorld::Add(content.folder);
+  content.folder.AddManifest();
   std::vector<LuaPackEntry> entries;
   for (const auto& [name, text] : content.mainChunks) entries.push_back({name, text, true});
   const std::string pack = WriteLuaPack(entries);

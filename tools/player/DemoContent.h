@@ -4,7 +4,8 @@
 //
 //   <out>/server/  the content server: the hot-update set (version document, list, bundles,
 //                  text files, the zipped main Lua pack with "Main.lua", the Lua templates and
-//                  their list under the names of developer and channel builds), the
+//                  their list under the names of developer and channel builds, the small big
+//                  world "demoworld" of DemoWorld that Main.lua loads), the
 //                  start screen's background "res/loading.jpg", and the review server's version
 //                  document "review/version.json"; the published app "apks/app1.0.0.apk"; the
 //                  same asset files under "review/" and "test/", the asset addresses of the

@@ -34,6 +34,8 @@
 #include "startup/Startup_lua.h"
 #include "startup/ZFRuntime.h"
 #include "world/FrameworkPipeline.h"
+#include "world/ZScene.h"
+#include "world/ZSceneMgr.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/FrameRecord.h"
 #include "engine/srp/ScriptableRendererData.h"
@@ -321,6 +323,8 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   ProgressLine progress(options.progress, started);
   bool answered = false;
   int settle = -1;
+  constexpr int kDrawWaitFrames = 1000;
+  int drawWait = 0;
   while (true) {
     engine::Player::Frame();
     ++summary.frames;
@@ -330,7 +334,17 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
     progress.Show(StageNow(client && client->mainRan()));
     if (settle < 0 && client && client->mainRan()) settle = options.settleFrames;
     if (settle == 0) break;
-    if (settle > 0) --settle;
+    // What the scripts load at start (a scene, a big world) takes frames of its own: until the
+    // main camera draws, the count waits (for at most kDrawWaitFrames, so a run that draws
+    // nothing still ends).
+    bool waiting = false;
+    if (settle > 0 && drawWait < kDrawWaitFrames) {
+      engine::Camera* camera = engine::Camera::main();
+      const auto& draws = engine::FrameRecord::Last().draws;
+      waiting = !camera || std::none_of(draws.begin(), draws.end(), [&](const auto& d) { return d.camera.get() == camera; });
+      if (waiting) ++drawWait;
+    }
+    if (settle > 0 && !waiting) --settle;
     if (ChainEndedAtAppUpdate()) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       summary.timedOut = true;
@@ -397,6 +411,12 @@ PlayerSummary RunPlayer(const PlayerOptions& given) {
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   summary.peakResidentBytes = PeakResidentBytes();
+  // The scene the scripts loaded goes while the engine is whole: left to the end of the
+  // process, its world would be torn down after the statics it hands packs through.
+  if (auto scene = ZRender::ZSceneMgr::Current) {
+    ZRender::ZSceneMgr::Current.reset();
+    scene->Dispose();
+  }
   return summary;
 }
 

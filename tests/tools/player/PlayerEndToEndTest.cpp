@@ -100,7 +100,17 @@ TEST_F(PlayerEndToEnd, ADeveloperBuildBootsToMainAndASecondRunDownloadsNothing) 
   const PlayerRun first = Player("--openid tester");
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_TRUE(first.Has("result:      Main ran")) << first.out;
-  EXPECT_TRUE(first.Has("drawn:       ")) << first.out;
+  // The demo's big world, loaded by Main.lua, is drawn by the main camera: its instanced rocks.
+  {
+    const std::string drawn = first.Line("drawn:");
+    const auto at = drawn.find("Main Camera ");
+    ASSERT_NE(at, std::string::npos) << first.out;
+    int draws = 0, instances = 0;
+    ASSERT_EQ(std::sscanf(drawn.c_str() + at, "Main Camera %d draws, %d instances", &draws, &instances), 2) << drawn;
+    EXPECT_GT(draws, 0) << first.out;
+    EXPECT_GT(instances, 0) << first.out;
+  }
+  EXPECT_TRUE(first.Has("Main: loading the big world demoworld")) << first.out;
   EXPECT_NE(first.Steps().find("ShowLogin > LoginComplete > InitControl > AppVersionCheck > AppResVersionCheck"),
             std::string::npos)
       << first.out;
