@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pack->meshPack->names = {"a", "b"};
   pack->meshPack->meshs.assign(2, std::make_shared<ZFramework::Data::MeshArray>());
   pack->Load(std::span<const uint8_t>(data, size));
-  ZRender::SrpEntityGroup::dataPack = pack;
+  ZRender::SrpEntityGroup::dataPack() = pack;
   {
     ZRender::SrpEntityGroup pool;
     pool.Initial();
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pool.Root) engine::Object::DestroyImmediate(pool.Root->gameObject());
     pool.Dispose();
   }
-  ZRender::SrpEntityGroup::dataPack.reset();
+  ZRender::SrpEntityGroup::dataPack().reset();
   morvane::Utils::MissionTask::ResetForTests();
   return 0;
 }

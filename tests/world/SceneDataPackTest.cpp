@@ -58,7 +58,7 @@ class SceneDataPackTest : public ::testing::Test {
     meshes->meshs.assign(1, nullptr);
   }
   void TearDown() override {
-    SrpEntityGroup::dataPack.reset();
+    SrpEntityGroup::dataPack().reset();
     morvane::Utils::MissionTask::ResetForTests();
     ZRender::ShaderManager::ResetForTests();
   }
@@ -194,7 +194,7 @@ TEST_F(SceneDataPackTest, RenderRequestsCompleteOnceBothAssetsAnswered) {
 
 TEST_F(SceneDataPackTest, PoolChoosesTheReadyGroupAndPlacesOneObjectPerRender) {
   auto pack = Pack(Prefab());
-  SrpEntityGroup::dataPack = pack;
+  SrpEntityGroup::dataPack() = pack;
   SrpEntityGroup pool;
   pool.Initial();
   ASSERT_TRUE(pool.Root);
@@ -253,7 +253,7 @@ TEST_F(SceneDataPackTest, PoolChoosesTheReadyGroupAndPlacesOneObjectPerRender) {
 
 TEST_F(SceneDataPackTest, MoreThan1024RendersInOneCullStopPlacingWithOneLine) {
   auto pack = Pack(Prefab());
-  SrpEntityGroup::dataPack = pack;
+  SrpEntityGroup::dataPack() = pack;
   SrpEntityGroup pool;
   pool.Initial();
   for (int i = 0; i < 1100; ++i) pool.AddMatrix(engine::Matrix4x4::identity, 0x1000, 0, 1.0f);
@@ -264,22 +264,22 @@ TEST_F(SceneDataPackTest, MoreThan1024RendersInOneCullStopPlacingWithOneLine) {
 
 TEST_F(SceneDataPackTest, EachPoolDisposesThePackItTook) {
   auto first = Pack(Prefab());
-  SrpEntityGroup::dataPack = first;
+  SrpEntityGroup::dataPack() = first;
   SrpEntityGroup a;
   a.Initial();
   // The next world sets up before the first one goes.
   auto second = Pack(Prefab());
-  SrpEntityGroup::dataPack = second;
+  SrpEntityGroup::dataPack() = second;
   SrpEntityGroup b;
   b.Initial();
   a.Dispose();
   EXPECT_TRUE(first->_dispose);
   EXPECT_FALSE(second->_dispose);
-  EXPECT_EQ(SrpEntityGroup::dataPack, second);
+  EXPECT_EQ(SrpEntityGroup::dataPack(), second);
   EXPECT_EQ(b.pack(), second.get());
   b.Dispose();
   EXPECT_TRUE(second->_dispose);
-  EXPECT_EQ(SrpEntityGroup::dataPack, nullptr);
+  EXPECT_EQ(SrpEntityGroup::dataPack(), nullptr);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ void QuadTreeWorld::Initial(QuadTreeWorldData* data) {
     dataPack->mats = matPack;
     dataPack->meshPack = meshPack;
     dataPack->Load(data->srpIns);
-    SrpEntityGroup::dataPack = dataPack;
+    SrpEntityGroup::dataPack() = dataPack;
     srpEntity = std::make_unique<SrpEntityGroup>();
     srpEntity->Initial();
   }

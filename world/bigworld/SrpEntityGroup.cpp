@@ -19,8 +19,13 @@ void SrpEntityGroup::LogOnce(bool& flag, const std::string& message) {
   engine::Log::Error(message);
 }
 
+std::shared_ptr<SceneDataPack>& SrpEntityGroup::dataPack() {
+  static auto* slot = new std::shared_ptr<SceneDataPack>();
+  return *slot;
+}
+
 void SrpEntityGroup::Initial() {
-  pack_ = dataPack;
+  pack_ = dataPack();
   AssetBuffer.assign(pack_ ? pack_->renders.size() : 0, RenderAssets{});
   buffers.assign(kPool, RenderBuffer{});
   if (ors.empty()) ors.assign(kPool, ObjetRender{});
@@ -244,7 +249,7 @@ void SrpEntityGroup::Dispose() {
   if (_dispose) return;
   _dispose = true;
   if (pack_) pack_->Dispose();
-  if (dataPack == pack_) dataPack.reset();
+  if (dataPack() == pack_) dataPack().reset();
   pack_.reset();
   if (Root) engine::Object::Destroy(Root->gameObject());
 }

@@ -6,7 +6,7 @@
 // and logs once.
 //
 // The pool keeps the scene data pack it took at Initial and disposes that one; the static
-// `dataPack` is only a hand-over slot from the world's set-up to Initial, cleared at dispose
+// `dataPack()` is only a hand-over slot from the world's set-up to Initial, cleared at dispose
 // only while it still names the disposed pack (a newer world may have filled it already).
 // Main thread only.
 #include <cstdint>
@@ -54,7 +54,9 @@ class SrpEntityGroup {
     int32_t layer = 0;
   };
 
-  static inline std::shared_ptr<SceneDataPack> dataPack;
+  // The hand-over slot. It is never destroyed: a pool disposed while the process exits (its scene
+  // torn down with the other statics) must still find it alive.
+  static std::shared_ptr<SceneDataPack>& dataPack();
 
   SrpEntityGroup();
   ~SrpEntityGroup();
