@@ -10,6 +10,7 @@
 #include "pipeline/GlobalParamsVolume.h"
 #include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/ShadowUnitMono.h"
+#include "pipeline/ShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
 #include "pipeline/scene/SceneEffectTypes.h"
 #include "pipeline/effects/EffectTypes.h"
@@ -27,6 +28,7 @@ void RegisterPipelineTypes() {
   RegisterEffectTypes();
   engine::TypeRegistry::RegisterEnum(
       {"ShadowMapSize", {{"_128", 128}, {"_256", 256}, {"_512", 512}, {"_1024", 1024}, {"_2048", 2048}, {"_4096", 4096}}});
+  ShadowVolume::RegisterType();
   ShadowUnitMono::RegisterType();
   BakedShadowmap::RegisterType();
   CustomShadow::RegisterType();

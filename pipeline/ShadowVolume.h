@@ -22,6 +22,8 @@ class ShadowVolume final : public engine::VolumeComponentOf<ShadowVolume> {
   }
   bool IsActive() const { return globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+  // Registers the type with each parameter in declaration order (once).
+  static void RegisterType();
 };
 
 }  // namespace Lumeth::Rendering

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
@@ -73,6 +74,24 @@ bool SphereCollider::Raycast(const Ray& ray, float maxDistance, float& distance)
   if (b > 0 || disc < 0) return false;
   const float d = -b - std::sqrt(disc);
   if (d > maxDistance) return false;
+  distance = d;
+  return true;
+}
+
+Bounds PlaneCollider::bounds() const {
+  // Extents of a quarter of the float range keep min and max finite.
+  const float size = std::numeric_limits<float>::max() / 2;
+  return Bounds(Vector3(0, 0, 0), Vector3(size, size, size));
+}
+
+bool PlaneCollider::Raycast(const Ray& ray, float maxDistance, float& distance) const {
+  const Transform* t = transform();
+  const Vector3 normal = t ? t->up() : Vector3::up;
+  const Vector3 point = t ? t->position() : Vector3(0, 0, 0);
+  const float facing = Vector3::Dot(ray.direction, normal);
+  if (!(facing < -1e-6f)) return false;  // along the plane, away from it or from behind
+  const float d = Vector3::Dot(point - ray.origin, normal) / facing;
+  if (d < 0 || d > maxDistance) return false;
   distance = d;
   return true;
 }

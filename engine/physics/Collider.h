@@ -1,5 +1,5 @@
 #pragma once
-// Box and sphere colliders for ray tests: world bounds from the transform's position and lossy
+// Box, sphere and plane colliders for ray tests: world bounds from the transform's position and lossy
 // scale (boxes stay axis-aligned), the object's layer, and an enabled switch. Main thread only.
 #include <vector>
 
@@ -45,6 +45,15 @@ class SphereCollider final : public Collider {
  public:
   Vector3 center;
   float radius = 0.5f;
+  bool Raycast(const Ray& ray, float maxDistance, float& distance) const override;
+  Bounds bounds() const override;
+};
+
+// An infinite plane through the transform's position, facing the transform's up: rays from the
+// facing side hit it, rays from behind, pointing away or running along it do not. Its bounds are
+// all of space (a plane overlaps every box, so trigger tests meet it everywhere).
+class PlaneCollider final : public Collider {
+ public:
   bool Raycast(const Ray& ray, float maxDistance, float& distance) const override;
   Bounds bounds() const override;
 };

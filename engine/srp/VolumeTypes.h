@@ -2,7 +2,7 @@
 // Volume components in bundles and in the type registry. A component type registers each
 // parameter as a field, in declaration order, whose value travels as
 // {"overrideState": bool, "value": v} (either key may be left out: that part stays as it is;
-// clamped floats are clamped). A profile's "components" is a list of
+// clamped floats and ints are clamped). A profile's "components" is a list of
 // {"$type": registered component name, "active": bool, <parameter>: ...} entries:
 //
 //   VolumeComponentBuilder<Fog>("Fog").Parameter("density", &Fog::density).Parameter("color", &Fog::color);
@@ -17,7 +17,10 @@
 
 #include "engine/content/RegistryTypes.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
+#include "engine/graphics/Texture3D.h"
+#include "engine/particles/AnimationCurveCodec.h"
 #include "engine/srp/VolumeComponent.h"
 
 namespace engine {
@@ -37,6 +40,18 @@ template <> struct VolumeParameterName<Vector2Parameter> { static std::string Na
 template <> struct VolumeParameterName<Vector3Parameter> { static std::string Name() { return "Vector3Parameter"; } };
 template <> struct VolumeParameterName<Vector4Parameter> { static std::string Name() { return "Vector4Parameter"; } };
 template <> struct VolumeParameterName<TextureParameter> { static std::string Name() { return "TextureParameter"; } };
+template <> struct VolumeParameterName<ClampedIntParameter> {
+  static std::string Name() { return "ClampedIntParameter"; }
+};
+template <> struct VolumeParameterName<Texture3DParameter> {
+  static std::string Name() { return "Texture3DParameter"; }
+};
+template <> struct VolumeParameterName<MaterialReferenceParameter> {
+  static std::string Name() { return "MaterialReferenceParameter"; }
+};
+template <> struct VolumeParameterName<AnimationCurveParameter> {
+  static std::string Name() { return "AnimationCurveParameter"; }
+};
 
 // {"overrideState", "value"} of a parameter, and back. FromJson decodes everything before it
 // changes anything, so a bad value leaves the parameter as it was (and throws).
@@ -54,6 +69,7 @@ void VolumeParameterFromJson(P& p, const nlohmann::json& j) {
   V value = hasValue ? FieldCodec<V>::FromJson(j["value"]) : p.value;
   const bool state = hasState ? FieldCodec<bool>::FromJson(j["overrideState"]) : p.overrideState;
   if constexpr (std::is_base_of_v<ClampedFloatParameter, P>) value = p.Clamp(value);
+  if constexpr (std::is_base_of_v<ClampedIntParameter, P>) value = p.Clamp(value);
   p.value = std::move(value);
   p.overrideState = state;
 }

@@ -1,5 +1,8 @@
 #include "pipeline/effects/CloudVolume.h"
 
+#include "engine/core/TypeRegistry.h"
+#include "pipeline/VolumeParameterNames.h"
+
 namespace engine {
 
 namespace {
@@ -37,6 +40,43 @@ CloudVolume::CloudVolume() {
               &shapeSpeedMultiplier, &erosionSpeedMultiplier, &verticalShapeWindSpeed, &erosionOcclusion,
               &densityMultiplier, &powderEffectIntensity, &baseColor, &scatteringTint, &ambientProbeDimmer,
               &_SunLightDimmer, &_ForwardEccentricity, &_BackwardEccentricity, &AOCurve});
+}
+
+void CloudVolume::RegisterType() {
+  if (TypeRegistry::Find("CloudVolume")) return;
+  VolumeComponentBuilder<CloudVolume>("CloudVolume")
+      .Parameter("globalParamsEnabled", &CloudVolume::globalParamsEnabled)
+      .Parameter("scenePreview", &CloudVolume::scenePreview)
+      .Parameter("cloudMat", &CloudVolume::cloudMat)
+      .Parameter("_WorleyNoiseMap", &CloudVolume::_WorleyNoiseMap)
+      .Parameter("_ErosionNoise", &CloudVolume::_ErosionNoise)
+      .Parameter("_CloudCurveTexture", &CloudVolume::_CloudCurveTexture)
+      .Parameter("_NumPrimarySteps", &CloudVolume::_NumPrimarySteps)
+      .Parameter("_NumLightSteps", &CloudVolume::_NumLightSteps)
+      .Parameter("centerPosition", &CloudVolume::centerPosition)
+      .Parameter("extents", &CloudVolume::extents)
+      .Parameter("shapeFactor", &CloudVolume::shapeFactor)
+      .Parameter("shapeScale", &CloudVolume::shapeScale)
+      .Parameter("shapeCurve", &CloudVolume::shapeCurve)
+      .Parameter("erosionFactor", &CloudVolume::erosionFactor)
+      .Parameter("erosionScale", &CloudVolume::erosionScale)
+      .Parameter("altitudeDistortion", &CloudVolume::altitudeDistortion)
+      .Parameter("erosionCurve", &CloudVolume::erosionCurve)
+      .Parameter("globalSpeed", &CloudVolume::globalSpeed)
+      .Parameter("globalOrientation", &CloudVolume::globalOrientation)
+      .Parameter("shapeSpeedMultiplier", &CloudVolume::shapeSpeedMultiplier)
+      .Parameter("erosionSpeedMultiplier", &CloudVolume::erosionSpeedMultiplier)
+      .Parameter("verticalShapeWindSpeed", &CloudVolume::verticalShapeWindSpeed)
+      .Parameter("erosionOcclusion", &CloudVolume::erosionOcclusion)
+      .Parameter("densityMultiplier", &CloudVolume::densityMultiplier)
+      .Parameter("powderEffectIntensity", &CloudVolume::powderEffectIntensity)
+      .Parameter("baseColor", &CloudVolume::baseColor)
+      .Parameter("scatteringTint", &CloudVolume::scatteringTint)
+      .Parameter("ambientProbeDimmer", &CloudVolume::ambientProbeDimmer)
+      .Parameter("_SunLightDimmer", &CloudVolume::_SunLightDimmer)
+      .Parameter("_ForwardEccentricity", &CloudVolume::_ForwardEccentricity)
+      .Parameter("_BackwardEccentricity", &CloudVolume::_BackwardEccentricity)
+      .Parameter("AOCurve", &CloudVolume::AOCurve);
 }
 
 }  // namespace engine

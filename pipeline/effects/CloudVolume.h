@@ -47,6 +47,8 @@ class CloudVolume final : public VolumeComponentOf<CloudVolume> {
   CloudVolume();
   bool IsActive() const { return globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+  // Registers the type with each parameter in declaration order (once).
+  static void RegisterType();
 
   // The default curves (time, value keys), shared by every volume that does not override them.
   static std::shared_ptr<AnimationCurve> DefaultShapeCurve();

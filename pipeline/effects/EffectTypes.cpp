@@ -4,9 +4,12 @@
 #include "pipeline/effects/CameraCastPointProxy.h"
 #include "pipeline/effects/CaptureScreenPass.h"
 #include "pipeline/effects/CloudCube.h"
+#include "pipeline/effects/CloudVolume.h"
 #include "pipeline/effects/PointLightPlus.h"
 #include "pipeline/effects/PostEffectPass.h"
+#include "pipeline/effects/RadialBlurVolume.h"
 #include "pipeline/effects/Ripple.h"
+#include "pipeline/effects/SkyboxVolume.h"
 #include "pipeline/effects/TiltMapPass.h"
 
 namespace Lumeth::Rendering {
@@ -19,6 +22,10 @@ void RegisterEffectTypes() {
   CloudBound::RegisterType();
   Ripple::RegisterType();
   PointLightPlus::RegisterType();
+  SkyboxVolume::RegisterType();
+  engine::CloudVolume::RegisterType();
+  RadialBlurVolume::RegisterType();
+  RippleVolume::RegisterType();
 }
 
 void ResetEffectSlotsForTests() {

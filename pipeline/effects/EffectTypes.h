@@ -1,7 +1,7 @@
 #pragma once
 namespace Lumeth::Rendering {
 // Registers the screen-effect behaviours (tilt-map proxy, cloud cube and bound, ripple, point
-// lights) with the type registry (once).
+// lights) and the sky, cloud, radial-blur and ripple volumes with the type registry (once).
 void RegisterEffectTypes();
 }  // namespace Lumeth::Rendering
 

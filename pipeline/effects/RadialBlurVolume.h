@@ -14,6 +14,8 @@ class RadialBlurVolume final : public engine::VolumeComponentOf<RadialBlurVolume
   RadialBlurVolume() { Parameters({&globalParamsEnabled, &material, &amount}); }
   bool IsActive() const { return amount.value > 0.0f && globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+  // Registers the type with each parameter in declaration order (once).
+  static void RegisterType();
 };
 
 class RippleVolume final : public engine::VolumeComponentOf<RippleVolume> {
@@ -24,6 +26,8 @@ class RippleVolume final : public engine::VolumeComponentOf<RippleVolume> {
   RippleVolume() { Parameters({&globalParamsEnabled, &material}); }
   bool IsActive() const { return globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+  // Registers the type with each parameter in declaration order (once).
+  static void RegisterType();
 };
 
 }  // namespace Lumeth::Rendering

@@ -34,6 +34,8 @@ class SkyboxVolume final : public engine::VolumeComponentOf<SkyboxVolume> {
   }
   bool IsActive() const { return globalParamsEnabled.value; }
   bool IsTileCompatible() const { return false; }
+  // Registers the type with each parameter in declaration order (once).
+  static void RegisterType();
 };
 
 }  // namespace Lumeth::Rendering

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -60,6 +62,47 @@ TEST_F(PhysicsRaycast, LayerNamesAndMasks) {
   engine::LayerMask::SetLayerName(32, "Nowhere");
   EXPECT_EQ(engine::LayerMask::NameToLayer("SceneCollider"), 31);
   EXPECT_EQ(engine::LayerMask::GetMask({"SceneCollider", "UI", "Nowhere"}), static_cast<int>(1u << 31 | 1u << 5));
+}
+
+// A ground plane at y 2 on layer 8: rays from above towards it hit, the rest miss.
+TEST_F(PhysicsRaycast, PlaneAnswersRaysFromItsFacingSideOnItsLayer) {
+  auto* ground = GameObject::Create("ground");
+  ground->setLayer(8);
+  ground->transform()->setPosition({5, 2, -3});
+  auto* plane = ground->AddComponent<engine::PlaneCollider>();
+  struct Case {
+    const char* what;
+    Vector3 origin, direction;
+    int mask;
+    bool hits;
+    Vector3 point;
+  };
+  const Case cases[] = {
+      {"straight down from above", {0, 12, 0}, {0, -1, 0}, 1 << 8, true, {0, 2, 0}},
+      {"slanted from far away", {100, 52, 40}, {1, -1, 0}, ~0, true, {150, 2, 40}},
+      {"parallel to the plane", {0, 5, 0}, {1, 0, 0}, ~0, false, {}},
+      {"pointing away", {0, 5, 0}, {0, 1, 0}, ~0, false, {}},
+      {"from below", {0, -5, 0}, {0, 1, 0}, ~0, false, {}},
+      {"layer masked out", {0, 12, 0}, {0, -1, 0}, ~(1 << 8), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaycastHit hit;
+    ASSERT_EQ(Physics::Raycast(c.origin, c.direction, hit, std::numeric_limits<float>::infinity(), c.mask), c.hits);
+    if (!c.hits) continue;
+    EXPECT_EQ(hit.collider, plane);
+    EXPECT_NEAR(hit.point.x, c.point.x, 1e-3f);
+    EXPECT_NEAR(hit.point.y, c.point.y, 1e-3f);
+    EXPECT_NEAR(hit.point.z, c.point.z, 1e-3f);
+  }
+
+  // A tilted plane faces its transform's up: (1, 1, 0) through (5, 2, -3).
+  ground->transform()->setRotation(engine::Quaternion::Euler(0, 0, -45));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 12, -3}, {0, -1, 0}, hit, std::numeric_limits<float>::infinity(), 1 << 8));
+  EXPECT_NEAR(hit.point.y, 2, 1e-3f);
+  EXPECT_TRUE(Physics::Raycast({15, 2, -3}, {-1, 0, 0}, hit, 100, 1 << 8));
+  EXPECT_FALSE(Physics::Raycast({15, 2, -3}, {-1, 0, 0}, hit, 5, 1 << 8));  // beyond the length given
 }
 
 }  // namespace

@@ -74,12 +74,10 @@ class EffectsScene : public ::testing::Test {
     tiltRenderer = box->AddComponent<engine::MeshRenderer>();
     tiltRenderer->setSharedMaterial(tiltMaterial);
 
-    // The ground: the top of a flat box at y 0.
+    // The ground: a plane at y 0.
     auto* ground = engine::GameObject::Create("ground");
     ground->setLayer(8);
-    auto* collider = ground->AddComponent<engine::BoxCollider>();
-    collider->center = {0, -0.5f, 0};
-    collider->size = {1000, 1, 1000};
+    ground->AddComponent<engine::PlaneCollider>();
 
     auto* camObject = engine::GameObject::Create("main");
     camObject->setTag(engine::Camera::MainCameraTag);
