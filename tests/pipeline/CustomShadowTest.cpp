@@ -48,6 +48,7 @@
 #include "pipeline/ShadowVolume.h"
 #include "tools/content/BundleWriter.h"
 #include "world/bigworld/QuadTreeWorld.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::CommandKind;
 using engine::GlobalWrite;
@@ -133,13 +134,7 @@ class CustomShadowScene : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
+    morvane::test::ResetPipelineState();
     engine::RenderSettings::ResetForTests();
     engine::SystemInfo::Reset();
     engine::QualitySettings::ResetForTests();

@@ -31,6 +31,7 @@
 #include "pipeline/GlobalAdditionFeature.h"
 #include "pipeline/GlobalParamsVolume.h"
 #include "pipeline/PlanarShadowVolume.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::Color;
 using engine::GlobalWrite;
@@ -101,15 +102,8 @@ class GlobalAddition : public ::testing::Test {
   }
   static void ResetAll() {
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
+    morvane::test::ResetPipelineState();
     engine::RenderSettings::ResetForTests();
-    engine::ScriptableRenderer::removeAllPasses = false;
     engine::Log::Reset();
   }
 

@@ -48,6 +48,7 @@
 #include "tests/support/StepFrames.h"
 #include "tools/content/BundleWriter.h"
 #include "world/ZRenderFeature.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 namespace morvane::test {
 
@@ -153,19 +154,8 @@ class HubSceneTest : public BundleTest {
   }
   static void ResetPipeline() {
     PrefabLoader::Reset();
-    UIBlitPass::ResetForTests();
-    engine::ui::StageCamera::Reset();
-    engine::ui::Stage::Reset();
-    engine::Screen::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
+    morvane::test::ResetPipelineState();
     engine::RenderSettings::ResetForTests();
-    engine::ScriptableRenderer::removeAllPasses = false;
     engine::Application::State().isPlaying = true;
   }
 

@@ -29,6 +29,7 @@
 #include "pipeline/PlanarShadowVolume.h"
 #include "pipeline/UIBlitObject.h"
 #include "world/ZRenderFeature.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::CommandKind;
 using engine::DrawRecord;
@@ -75,18 +76,7 @@ class UIBlit : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    UIBlitPass::ResetForTests();
-    engine::ui::StageCamera::Reset();
-    engine::ui::Stage::Reset();
-    engine::Screen::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
-    engine::ScriptableRenderer::removeAllPasses = false;
+    morvane::test::ResetPipelineState();
     engine::Application::Reset();
     engine::Log::Reset();
   }

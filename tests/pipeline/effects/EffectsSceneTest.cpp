@@ -43,6 +43,7 @@
 #include "pipeline/effects/SkyboxVolume.h"
 #include "pipeline/effects/TiltMapPass.h"
 #include "pipeline/effects/VolumetricCloudPass.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::Color;
 using engine::DrawRecord;
@@ -134,17 +135,9 @@ class EffectsScene : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
+    morvane::test::ResetPipelineState();
     engine::RenderSettings::ResetForTests();
-    engine::Screen::Reset();
     engine::Time::SetFixedFrameStep(0);
-    engine::ScriptableRenderer::removeAllPasses = false;
     ResetEffectSlotsForTests();
     engine::Log::Reset();
   }

@@ -43,6 +43,7 @@
 #include "world/DrawBuffer.h"
 #include "world/ZRenderFeature.h"
 #include "world/ZSceneMgr.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::Camera;
 using engine::CameraFrameRecord;
@@ -158,21 +159,11 @@ class SceneEffects : public ::testing::Test {
     engine::Player::Reset();
     ZRender::ZSceneMgr::ResetForTests();
     ZRender::DrawBuffer::ResetForTests();
-    UIBlitPass::ResetForTests();
-    engine::ui::StageCamera::Reset();
-    engine::ui::Stage::Reset();
-    engine::Screen::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
+    morvane::test::ResetPipelineState();
     PlanarReflection::BeginPlanarReflections().Clear();
-    engine::CommandBufferPool::ResetForTests();
     Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
     engine::RenderSettings::ResetForTests();
     engine::SystemInfo::Reset();
-    engine::ScriptableRenderer::removeAllPasses = false;
     engine::Application::Reset();
     engine::Log::Reset();
   }

@@ -28,6 +28,7 @@
 #include "pipeline/UIBlitPass.h"
 #include "pipeline/uibatch/Canvas.h"
 #include "pipeline/uibatch/UIRenderPass.h"
+#include "tests/pipeline/PipelineTestState.h"
 
 using engine::CommandKind;
 using engine::Matrix4x4;
@@ -110,18 +111,9 @@ class DrawUI : public ::testing::Test {
   static void ResetAll() {
     engine::Player::Reset();
     Canvas::Reset();
-    UIBlitPass::ResetForTests();
+    morvane::test::ResetPipelineState();
     UIRenderPass::ResetForTests();
     engine::ui::ResetAll();
-    engine::Screen::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
-    engine::Volume::ResetForTests();
-    engine::VolumeManager::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
-    engine::ScriptableRenderer::removeAllPasses = false;
     engine::Application::Reset();
     engine::Log::Reset();
   }
