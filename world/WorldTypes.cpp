@@ -18,6 +18,7 @@
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/scene2d/GridScene.h"
 #include "world/scene2d/Map2DData.h"
+#include "world/terrain/QTreeTerrain.h"
 #include "world/scene2d/Map2DScene.h"
 #include "world/scene2d/WorldData2D.h"
 #include "world/terrain/PCVHelper.h"
@@ -81,6 +82,8 @@ void RegisterWorldTypes() {
   Scene2D::Map2DScene::RegisterType();
   // Precomputed visibility assets and the behaviour that holds them.
   PCVHelper::RegisterType();
+  // Terrain assets and the behaviour that holds them.
+  QTreeTerrain::RegisterType();
 }
 
 }  // namespace ZRender

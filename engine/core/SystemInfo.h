@@ -35,6 +35,8 @@ struct SystemInfoState {
   bool graphicsUVStartsAtTop = false;
   // The active graphics tier asks for point-filtered shadow maps on Metal.
   bool metalShadowsUsePointFiltering = false;
+  // How many colour targets the device can render into at once.
+  int supportedRenderTargetCount = 8;
 };
 
 class SystemInfo {
@@ -49,6 +51,7 @@ class SystemInfo {
   static bool usesReversedZBuffer() { return State().usesReversedZBuffer; }
   static bool graphicsUVStartsAtTop() { return State().graphicsUVStartsAtTop; }
   static bool metalShadowsUsePointFiltering() { return State().metalShadowsUsePointFiltering; }
+  static int supportedRenderTargetCount() { return State().supportedRenderTargetCount; }
 };
 
 }  // namespace engine

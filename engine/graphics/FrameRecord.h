@@ -14,6 +14,7 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/ShaderValues.h"
 #include "engine/graphics/StencilState.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector3.h"
 
@@ -69,6 +70,10 @@ struct DrawRecord {
   std::shared_ptr<const GlobalShaderState> globalState;
   // The drawn renderer's rendering-layer bits (every bit for draws of no renderer).
   uint32_t renderingLayerMask = 0xFFFFFFFFu;
+  // Instances placed by the shader (recorded or immediate); an immediate one carries the draw
+  // bounds it was given.
+  bool procedural = false;
+  Bounds bounds;
   // The global value of that name the draw saw (nullptr when none was set).
   const ShaderValue* Global(std::string_view name) const;
   bool KeywordEnabled(std::string_view keyword) const;

@@ -14,6 +14,7 @@
 #include "engine/graphics/MaterialPropertyBlock.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
@@ -55,6 +56,15 @@ class Graphics {
   // inside their textures. Block-compressed formats copy whole levels only.
   static bool CopyTexture(const Texture& src, int srcElement, int srcMip, int srcX, int srcY, int srcWidth,
                           int srcHeight, Texture& dst, int dstElement, int dstMip, int dstX, int dstY);
+
+  // `count` instances placed by the shader (no matrices of their own), queued like DrawMesh for
+  // `camera` or every camera that sees the layer; `bounds` stands in for the instances' extent
+  // when the draw is culled. The property block's values are copied at the call.
+  static void DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, const Bounds& bounds, int count,
+                                          const MaterialPropertyBlock* properties = nullptr,
+                                          ShadowCastingMode castShadows = ShadowCastingMode::On,
+                                          bool receiveShadows = true, int layer = 0, Camera* camera = nullptr,
+                                          LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes);
 };
 
 }  // namespace engine

@@ -163,6 +163,8 @@ void RenderingStep::DrawQueued(Camera* camera, const DrawContext& context) {
     if (draws.size() > before) {
       draws.back().shadowsOnly = d.shadowsOnly;
       draws.back().lightProbeUsage = d.lightProbeUsage;
+      draws.back().procedural = d.procedural;
+      draws.back().bounds = d.bounds;
     }
   }
   // A draw queued for one camera is drawn by that camera's next rendering only: a camera
@@ -204,6 +206,7 @@ void RenderingStep::ExecuteCommandBuffer(const CommandBuffer& buffer, Camera* ca
         Record(camera, c.mesh.get(), c.subMesh, c.material.get(), c.shaderPass,
                std::vector<Matrix4x4>(static_cast<std::size_t>(c.instanceCount), Matrix4x4::identity), &c.properties, 0,
                true, true, nullptr, context);
+        if (!FrameRecord::Current().draws.empty()) FrameRecord::Current().draws.back().procedural = true;
         break;
       case CommandKind::GetTemporaryRT:
       case CommandKind::ReleaseTemporaryRT:

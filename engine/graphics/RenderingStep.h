@@ -45,6 +45,9 @@ struct QueuedDraw {
   bool receiveShadows = true;
   bool shadowsOnly = false;  // drawn into the shadow maps only
   LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
+  // Instances placed by the shader: `bounds` is the draw's extent, `matrices` identities.
+  bool procedural = false;
+  Bounds bounds;
 };
 
 // How a draw is noted in the frame record.

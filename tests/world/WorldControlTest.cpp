@@ -23,6 +23,14 @@
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/bigworld/QuadTreeWorldData.h"
 #include "world/bigworld/WorldControl.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/graphics/FrameRecord.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "tools/content/TerrainTreeWriter.h"
+#include "world/terrain/QTreeTerrain.h"
+#include "world/terrain/QTreeTerrainControl.h"
 
 using ZRender::QuadTreeSceneData;
 using ZRender::BigWorld::LoadState;
@@ -56,6 +64,8 @@ class WorldControlTest : public morvane::test::BundleTest {
     Publish();
   }
   void TearDown() override {
+    MacroDefinition::AllowCullThread = false;
+    ZRender::QTreeTerrainControl::ResetStaticsForTests();
     engine::Player::Reset();
     engine::RenderPipeline::ResetForTests();
     engine::RenderPipelineManager::ResetForTests();
@@ -117,6 +127,101 @@ TEST_F(WorldControlTest, TheWorldIsBuiltOneStateAFrameAfterItsDataArrives) {
   wc->SetLod(3, 1, 1, 1);
   wc->SetParent({}, nullptr);
   wc->LateUpdate();
+}
+
+// Terrain draws of the last frame.
+std::vector<const engine::DrawRecord*> TerrainDraws() {
+  std::vector<const engine::DrawRecord*> out;
+  for (const engine::DrawRecord& d : engine::FrameRecord::Last().draws)
+    if (d.mesh && d.mesh->name() == "Terrain") out.push_back(&d);
+  return out;
+}
+
+TEST_F(WorldControlTest, ATerrainIsDrawnAndDisposedWithItsWorld) {
+  std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld("isle", {}, {});
+  ASSERT_TRUE(FramesUntil([&] { return wc->loadState != LoadState::LoadSceneData; }));
+  wc->PreLoading();
+  ASSERT_TRUE(wc->world);
+
+  auto* data = engine::Object::New<ZRender::QTreeTerrainData>();
+  data->material = engine::Object::New<engine::Material>();
+  data->tree = ZRender::QTree::ReadArray(
+                   morvane::tools::WriteTerrainTree(morvane::tools::FullTerrainTree(0, 0, 1024, 256, 1)))
+                   .value();
+  auto terrain = std::make_shared<ZRender::QTreeTerrainControl>();
+  terrain->Initial({data});
+  wc->terrain = terrain;
+  engine::GameObject::Create("camera")->AddComponent<engine::Camera>()->transform()->setPosition({0, 10, -2000});
+  ZRender::FrustumCut::Planes2.fill(engine::Vector4(0, 0, 0, 1));  // nothing outside
+  ZRender::FrustumCut::cameraPos = {1, 0, 1};                      // the four quadrants
+  ZRender::FrustumCut::ForWard = {0, 0, 1};
+
+  // The single-threaded draw updates the world only; the terrain is culled and drawn by the
+  // immediate draw.
+  wc->Draw();
+  Frame();
+  EXPECT_TRUE(TerrainDraws().empty());
+  wc->ImmediateDraw();
+  Frame();
+  ASSERT_EQ(TerrainDraws().size(), 1u);
+  EXPECT_EQ(TerrainDraws().front()->instanceCount, 4);
+  // The threaded draw draws the terrain's last cull.
+  MacroDefinition::AllowCullThread = true;
+  ZRender::FrustumCut::cameraPos = {1e6f, 0, 0};  // would give one patch if it culled
+  wc->Draw();
+  Frame();
+  ASSERT_EQ(TerrainDraws().size(), 1u);
+  EXPECT_EQ(TerrainDraws().front()->instanceCount, 4);
+
+  wc->Dispose();
+  EXPECT_FALSE(wc->world);
+}
+
+TEST_F(WorldControlTest, ATerrainBehaviourFromABundleBuildsOneBlockPerAsset) {
+  const auto tree = morvane::tools::WriteTerrainTree(morvane::tools::FullTerrainTree(0, 0, 1024, 256, 1));
+  morvane::tools::BundleWriter w;
+  const auto asset = w.AddObject("QTreeTerrainData", "isle_terrain",
+                                 {{"layer", 3},
+                                  {"TerrainScale", 1.5},
+                                  {"worldPos", nlohmann::json(engine::Vector3(10, 0, 20))},
+                                  {"tree", tree},
+                                  {"layerArgs", {nlohmann::json(engine::Vector4(1, 2, 3, 4))}}});
+  // A tree cut inside a node is refused: that field keeps its default.
+  const auto cut = w.AddObject("QTreeTerrainData", "cut_terrain",
+                               {{"layer", 4}, {"tree", std::vector<uint8_t>(tree.begin(), tree.end() - 1)}});
+  const auto root = w.AddGameObject("terrain-root");
+  w.AddComponent(root, "QTreeTerrain",
+                 {{"terrainData",
+                   {morvane::tools::BundleWriter::Ref(asset), morvane::tools::BundleWriter::Ref(cut), nullptr}}});
+  w.AddAsset("assets/terrain-root.prefab", root);
+  content.AddBundle("scene/terrain-root", std::move(w));
+  PutLocal("scene/terrain-root");
+  Publish();
+  engine::Handle<engine::GameObject> made;
+  SceneAssets::LoadPrefabWithKey("scene/terrain-root", [&](engine::GameObject* prefab, const std::string&) {
+    if (prefab) made = engine::Instantiate(prefab);
+  });
+  ASSERT_TRUE(FramesUntil([&] { return static_cast<bool>(made); }));
+  made->SetActive(true);
+  auto* terrain = made->GetComponent<ZRender::QTreeTerrain>();
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return terrain->control != nullptr; }));
+  const auto& blocks = terrain->control->blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].tree.size(), 5u);
+  EXPECT_EQ(blocks[0].tree[4].aabb.Center.x, 256.0f);
+  EXPECT_EQ(blocks[0].layer, 3);
+  EXPECT_EQ(blocks[0].scale, 1.5);
+  EXPECT_EQ(blocks[0].worldBorder.x, 10.0f - 512.0f);
+  ASSERT_TRUE(blocks[0].terrainData);
+  EXPECT_EQ(blocks[0].terrainData->layerArgs.size(), 1u);
+  EXPECT_EQ(blocks[1].layer, 4);
+  EXPECT_TRUE(blocks[1].tree.empty());
+  EXPECT_TRUE(blocks[2].tree.empty());
+  // Drawing the behaviour records into the shared buffer; a tree-less block draws nothing.
+  ZRender::FrustumCut::Planes2.fill(engine::Vector4(0, 0, 0, 1));
+  terrain->Draw();
+  EXPECT_EQ(blocks[0].buffer1.InsCount, 4);  // camera at the origin: the four quadrants
 }
 
 TEST_F(WorldControlTest, AbsentDataEndsInTheLastStateWithoutAWorld) {

@@ -7,6 +7,7 @@
 #include "world/bigworld/MaterialExtraData.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/bigworld/WorldSliceData.h"
+#include "world/terrain/QTreeTerrainData.h"
 
 namespace engine {
 
@@ -175,6 +176,7 @@ void RegisterBigWorldTypes() {
   MaterialExtraData::RegisterType();
   QuadTreeWorldData::RegisterType();
   QuadTreeSceneData::RegisterType();
+  QTreeTerrainData::RegisterType();
   WorldSystemRenderData::RegisterType();
   BigWorld::WorldSliceData::RegisterType();
 }

@@ -15,6 +15,7 @@
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/bigworld/QuadTreeWorldData.h"
 #include "world/bigworld/T2dArrayData.h"
+#include "world/terrain/QTreeTerrainControl.h"
 
 namespace ZRender::BigWorld {
 
@@ -133,14 +134,18 @@ void WorldControl::OnDisable() {
 
 void WorldControl::Draw() {
   if (!world) return;
-  if (MacroDefinition::AllowMultiThread && MacroDefinition::AllowCullThread)
+  if (MacroDefinition::AllowMultiThread && MacroDefinition::AllowCullThread) {
     world->Draw();
-  else
+    if (terrain) terrain->Draw();
+  } else {
     world->MainUpdate();
+  }
 }
 
 void WorldControl::ImmediateDraw() {
-  if (world) world->ImmediateDraw();
+  if (!world) return;
+  world->ImmediateDraw();
+  if (terrain) terrain->ImmediateDraw();
 }
 
 void WorldControl::Dispose() {
@@ -149,6 +154,13 @@ void WorldControl::Dispose() {
     if (world) {
       try {
         world->Dispose();
+      } catch (const std::exception& e) {
+        LogFailure(e);
+      }
+    }
+    if (terrain) {
+      try {
+        terrain->Dispose();
       } catch (const std::exception& e) {
         LogFailure(e);
       }

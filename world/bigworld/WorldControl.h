@@ -15,6 +15,7 @@
 #include "world/bigworld/QuadTreeWorld.h"
 
 namespace ZRender {
+class QTreeTerrainControl;
 class QuadTreeSceneData;
 class T2dArrayData;
 }  // namespace ZRender
@@ -56,7 +57,8 @@ class WorldControl {
   engine::Vector3 camDir{};
   float Fov = 75.0f;
   float Aspect = 0.5625f;
-  engine::Handle<engine::Object> terrain;  // the terrain control; not wired yet
+  // The terrain drawn and disposed with the world; nothing in the system sets it.
+  std::shared_ptr<QTreeTerrainControl> terrain;
   engine::Handle<T2dArrayData> arrayData;
   LoadState loadState = LoadState::Idle;
   bool active = true;
