@@ -144,6 +144,12 @@ void FrameRecord::EndCameraFrame(int index) {
   std::erase(r.openFrames, index);
 }
 
+void FrameRecord::AddImmediate(ImmediateDrawRecord draw) {
+  if (!draw.camera) draw.camera = Handle<Camera>(RenderingStep::currentCamera());
+  draw.order = R().order++;
+  R().current.immediate.push_back(std::move(draw));
+}
+
 void FrameRecord::Complete() {
   auto& r = R();
   r.openFrames.clear();

@@ -16,6 +16,7 @@
 #include "engine/graphics/StencilState.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
@@ -140,6 +141,32 @@ struct CameraFrameRecord {
   bool Holds(int recordOrder) const { return recordOrder >= order && recordOrder < endOrder; }
 };
 
+// One primitive drawn in immediate mode (GL.Begin ... GL.End). Nothing is rasterised: this is
+// what the device was asked to draw.
+struct ImmediateVertex {
+  Vector3 position;
+  Vector2 uv;
+};
+
+struct ImmediateDrawRecord {
+  Handle<Camera> camera;  // the camera being rendered, null outside cameras
+  int mode = 7;           // GL::QUADS, GL::TRIANGLES or GL::LINES
+  std::vector<ImmediateVertex> vertices;
+  // The material and pass set last (none when no pass was set) and the material's values at
+  // that SetPass.
+  Handle<Material> material;
+  int pass = -1;
+  PropertySnapshot properties;
+  // The bound colour targets and depth target, with the names they had when drawn.
+  std::vector<Handle<Texture>> colorTargets;
+  std::vector<std::string> colorTargetNames;
+  Handle<Texture> depthTarget;
+  std::string depthTargetName;
+  Matrix4x4 modelView = Matrix4x4::identity;
+  Matrix4x4 projection = Matrix4x4::identity;
+  int order = 0;
+};
+
 class FrameRecord {
  public:
   int frame = 0;  // Time::frameCount of the frame
@@ -174,6 +201,10 @@ class FrameRecord {
   // state now; returns its index. EndCameraFrame closes it.
   static int BeginCameraFrame(Camera* camera);
   static void EndCameraFrame(int index);
+
+  // Immediate-mode primitives, in the order drawn.
+  std::vector<ImmediateDrawRecord> immediate;
+  static void AddImmediate(ImmediateDrawRecord draw);
 
   // Completes the current record: it becomes Last() and a fresh one starts.
   static void Complete();

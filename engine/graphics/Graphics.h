@@ -9,9 +9,11 @@
 // Texture copies happen on the device, without reading pixels back. A refused copy writes an
 // engine error and changes nothing; the result says whether it was made.
 #include <span>
+#include <vector>
 
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/MaterialPropertyBlock.h"
+#include "engine/graphics/RenderBuffer.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/math/Bounds.h"
@@ -22,6 +24,7 @@ namespace engine {
 class Camera;
 class Material;
 class Mesh;
+class RenderTexture;
 class Transform;
 
 class Graphics {
@@ -65,6 +68,16 @@ class Graphics {
                                           ShadowCastingMode castShadows = ShadowCastingMode::On,
                                           bool receiveShadows = true, int layer = 0, Camera* camera = nullptr,
                                           LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes);
+
+  // Render targets. Binds the colour buffers (several: one draw writes each) and a depth buffer;
+  // RenderTexture::active() becomes the first colour buffer's texture. Each bound render texture
+  // gets its pixels (RenderTexture::EnsureImage).
+  static void SetRenderTarget(std::span<const RenderBuffer> colorBuffers, const RenderBuffer& depthBuffer);
+  // The texture's own colour and depth buffers (null: the screen).
+  static void SetRenderTarget(RenderTexture* texture);
+  // What is bound now.
+  static std::vector<RenderBuffer> activeColorBuffers();
+  static RenderBuffer activeDepthBuffer();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/graphics/RenderBuffer.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -39,7 +40,10 @@ Color32Bytes TexelOf(const Texture& t, int x, int y) {
 }  // namespace
 
 Texture* GetActiveRenderTexture() { return Active().get(); }
-void SetActiveRenderTexture(Texture* texture) { Active() = Handle<Texture>(texture); }
+void SetActiveRenderTexture(Texture* texture) {
+  Active() = Handle<Texture>(texture);
+  BindTargetBuffersOf(texture);
+}
 
 void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   Texture* rt = GetActiveRenderTexture();

@@ -1,7 +1,7 @@
 #pragma once
 // Reading pictures back and encoding them: the active render target that Texture2D::ReadPixels
-// reads from (any texture whose level 0 is RGBA32; the stand-in's device targets keep CPU
-// pixels only where a test or tool put them), and PNG encoding of a texture.
+// reads from (any texture whose level 0 is RGBA32; the stand-in's 8-bit colour render targets
+// keep CPU pixels once bound, see RenderTexture::EnsureImage), and PNG encoding of a texture.
 #include <cstdint>
 #include <vector>
 

@@ -105,6 +105,11 @@ class Material final : public Object {
   void SetBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer);
   ComputeBuffer* GetBuffer(std::string_view name) const;
 
+  // Makes pass `pass` of the shader the one immediate-mode primitives (GL) draw with, with the
+  // material's values as they are now. False, with an engine error, without a shader or for a
+  // pass it does not have.
+  bool SetPass(int pass);
+
  private:
   Handle<Shader> shader_;
   int renderQueue_ = -1;

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+enum class ColorSpace { Uninitialized = -1, Gamma = 0, Linear = 1 };
+
 class QualitySettings {
  public:
   static inline float lodBias = 1.0f;
@@ -17,7 +19,11 @@ class QualitySettings {
   static void ResetForTests() {
     lodBias = 1.0f;
     maximumLODLevel = 0;
+    activeColorSpace = ColorSpace::Linear;
   }
+  // The project's colour space (a project setting; tests set it). Linear: 8-bit colour targets
+  // are sRGB-encoded.
+  static inline ColorSpace activeColorSpace = ColorSpace::Linear;
 };
 
 }  // namespace engine

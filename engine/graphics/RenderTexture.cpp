@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/graphics/ImageConversion.h"
 
 namespace engine {
 namespace {
@@ -141,7 +142,10 @@ std::size_t RenderTexture::TemporaryCount() {
   return Pool().size();
 }
 
-void RenderTexture::ResetForTests() { Pool().clear(); }
+void RenderTexture::ResetForTests() {
+  Pool().clear();
+  SetActiveRenderTexture(nullptr);
+}
 
 RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor)
     : RenderTexture(std::max(descriptor.width, 0), std::max(descriptor.height, 0), descriptor.depthBufferBits,
@@ -161,6 +165,9 @@ bool RenderTexture::Create() {
 }
 
 void RenderTexture::Release() {
+  // The pixels go with the device memory.
+  own_.reset();
+  image_.reset();
   if (!created_) return;
   created_ = false;
   ++releases_;

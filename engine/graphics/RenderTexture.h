@@ -1,7 +1,7 @@
 #pragma once
 // Textures the device renders into: a size, a colour format (or depth only) and the bits of
-// their depth buffer. They keep no pixels in CPU memory; draws into them are noted in the frame
-// record under their name.
+// their depth buffer. Draws into them are noted in the frame record under their name; 8-bit
+// colour targets keep CPU pixels once bound (see EnsureImage).
 //
 // The temporary pool hands out render textures by size, depth bits and format: GetTemporary
 // reuses a released texture of the same description, else makes one; ReleaseTemporary gives it
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/graphics/RenderBuffer.h"
 #include "engine/graphics/RenderTextureDescriptor.h"
 #include "engine/graphics/Texture.h"
 
@@ -88,6 +89,20 @@ class RenderTexture final : public Texture {
   bool isShadowMap() const { return isShadowMap_; }
   int anisoLevel() const { return anisoLevel_; }
   float mipMapBias() const { return mipMapBias_; }
+
+  // Pixels and binding. An 8-bit colour target keeps its pixels in a CPU image (RGBA32 level 0,
+  // one element) from the first time it is bound as a render target, so region copies and read
+  // backs move real pixels; other formats keep none. There is no rasteriser: draws into a target
+  // are recorded, they do not change its pixels. Release gives the pixels back; binding again
+  // makes fresh zeroed ones.
+  bool EnsureImage();
+  bool hasPixels() const { return image_ != nullptr; }
+  RenderBuffer colorBuffer() { return RenderBuffer{Handle<RenderTexture>(this), false}; }
+  RenderBuffer depthBuffer() { return RenderBuffer{Handle<RenderTexture>(this), true}; }
+  // The render target bound now (null: the screen or a texture that is not a render texture);
+  // setting it binds its colour and depth buffers.
+  static RenderTexture* active();
+  static void setActive(RenderTexture* texture);
 
  private:
   int depth_ = 0;

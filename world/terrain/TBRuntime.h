@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
 #include "world/AABB.h"
@@ -15,6 +16,7 @@
 
 namespace engine {
 class Material;
+class RenderTexture;
 }
 
 namespace ZRender {
@@ -77,6 +79,12 @@ class TBRuntime {
   bool Contains2(const AABB& aabb) const { return baked1.Contains(aabb); }
   engine::Vector4 border0() const { return {baking0.MinX, baking0.MinZ, mapSize, mapSize}; }
   engine::Vector4 border1() const { return {baking1.MinX, baking1.MinZ, mapSize2, mapSize2}; }
+
+  // Ring targets: baked albedo and baked mask of ring 0 and ring 1 (set by the derived bake).
+  engine::Handle<engine::RenderTexture> albedo0;
+  engine::Handle<engine::RenderTexture> normal0;
+  engine::Handle<engine::RenderTexture> albedo1;
+  engine::Handle<engine::RenderTexture> normal1;
 
  protected:
   struct Ring {
