@@ -14,6 +14,7 @@
 #include "world/BoneMeshEntity.h"
 #include "world/BoneMeshRender.h"
 #include "world/SceneDataN.h"
+#include "world/ZRenderRuntime.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/scene2d/GridScene.h"
@@ -81,6 +82,8 @@ void RegisterWorldTypes() {
   Scene2D::Map2DScene::RegisterType();
   // Precomputed visibility assets and the behaviour that holds them.
   PCVHelper::RegisterType();
+  // The scene render runtime, its game-object culler and the distance LOD on its objects.
+  ZRenderRuntime::RegisterType();
 }
 
 }  // namespace ZRender
