@@ -14,6 +14,7 @@
 #include "world/BoneMeshEntity.h"
 #include "world/BoneMeshRender.h"
 #include "world/SceneDataN.h"
+#include "world/ZRenderRuntime.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/scene2d/GridScene.h"
@@ -84,6 +85,8 @@ void RegisterWorldTypes() {
   PCVHelper::RegisterType();
   // Terrain assets and the behaviour that holds them.
   QTreeTerrain::RegisterType();
+  // The scene render runtime, its game-object culler and the distance LOD on its objects.
+  ZRenderRuntime::RegisterType();
 }
 
 }  // namespace ZRender

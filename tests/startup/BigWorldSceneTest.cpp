@@ -1,13 +1,16 @@
 // A big world end to end: its scene data, meshes and object template written by the content
 // tools and served over loopback, loaded by key through the scene manager of a booted runtime,
 // culled at the camera's begin event and replayed by the framework's passes into the frame
-// record; then a switch to a second big world.
+// record; then a switch to a second big world. And a big world placed in a scene by its
+// quad-tree scene behaviour, drawn at every camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/loaders/PrefabLoader.h"
@@ -33,7 +36,9 @@
 #include "startup/ZFRuntime.h"
 #include "startup/lua/LuaFileLoader.h"
 #include "tests/assets/bundles/BundleFixture.h"
+#include "tools/content/FactoryBlobWriters.h"
 #include "tools/content/LuaPackWriter.h"
+#include "tools/content/ParticleBlobWriter.h"
 #include "tools/content/MaterialTableWriter.h"
 #include "tools/content/SceneMeshBlobWriter.h"
 #include "tools/content/WorldWriter.h"
@@ -43,7 +48,9 @@
 #include "world/SceneNode.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QTWorld.h"
+#include "world/bigworld/QuadTreeScene.h"
 #include "world/bigworld/QuadTreeWorld.h"
+#include "world/bigworld/WorldControl.h"
 
 using morvane::tools::BundleWriter;
 using ZRender::ZSceneMgr;
@@ -72,10 +79,12 @@ class BigWorldScene : public morvane::test::BundleTest {
     ResetWorld();
     meshGroup = {77, 0x5eed};
     for (const char* key : {"bw", "bw2"}) AddScene(key);
+    AddScene("isle", true);
     {
       BundleWriter w;
       w.AddMesh("rock", kCube);
       w.AddMesh("tree", kCube);
+      w.AddMesh("bush", kCube);
       content.AddBundle("mesh/" + meshGroup.ToString(), w);
     }
     {
@@ -111,6 +120,8 @@ class BigWorldScene : public morvane::test::BundleTest {
     engine::LightmapSettings::Reset();
     ZRender::ShaderManager::ResetForTests();
     ZRender::QuadTreeWorld::ResetStaticsForTests();
+    ZRender::QuadTreeScene::ResetStaticsForTests();
+    ZRender::BigWorld::WorldAssetManager::Reset();
     ZRender::DrawBuffer::ResetForTests();
     ZRender::FrustumCut::Reset();
     engine::Camera::ResetForTests();
@@ -119,8 +130,10 @@ class BigWorldScene : public morvane::test::BundleTest {
 
   // Light-map set, scene template with one parent node, light template, and the scene data: one
   // instance-group entity (light-mapped), one object entity (a "house" under the node) and one
-  // SRP entity (the pack's "tree"), ten units in front of the camera.
-  void AddScene(const std::string& key) {
+  // SRP entity (the pack's "tree"), ten units in front of the camera. With `clipped`, also an
+  // instance group on layer 3 whose material has an alpha-clip pre-depth pass (mesh "bush"), and
+  // an effect factory.
+  void AddScene(const std::string& key, bool clipped = false) {
     {
       BundleWriter w;
       const uint8_t px[] = {1, 2, 3, 4};
@@ -149,6 +162,11 @@ class BigWorldScene : public morvane::test::BundleTest {
     root.aabb.extents = {100, 100, 100};
     root.eleCount = 3;
     table.trees.push_back({{root}, {Entity(0, 10, 0, 0), Entity(2, 10, 0x8000, 0), Entity(-2, 10, 0x1000, 0)}});
+    if (clipped) {
+      root.eleCount = 4;
+      table.trees[0].nodes = {root};
+      table.trees[0].entities.push_back(Entity(4, 10, 1, 0));
+    }
     ZRender::RenderInsData other;
     other.lightmapIndex = 4;
     other.lightmapOffset = {0.5f, 0.25f, 0, 0};
@@ -174,9 +192,24 @@ class BigWorldScene : public morvane::test::BundleTest {
                       {"lod0", lod},
                       {"renderCount", 1},
                       {"lights", {{{"lightMod", 1}, {"lightMap", 2}, {"reflect", 1}, {"lightST", {1, 1, 0, 0}}}}}}}}};
+    if (clipped) {
+      nlohmann::json clip = {{"max", 1}, {"index", {1, 0, 0, 0}}, {"lightST", {0, 0, 0, 0}}, {"matid", {0, 0, 0, 0}}};
+      world.world["insRenders"].push_back({{"layer", 3}, {"subMesh", 0}, {"state", 1}});
+      nlohmann::json group = world.world["insGroups"][0];
+      group["layer"] = 3;
+      group["lod0"] = clip;
+      world.world["insGroups"].push_back(group);
+      world.world["effCount"] = 1;
+    }
     morvane::tools::MaterialTable mats;
     mats.shaders = {"game/lit"};
     mats.materials = {morvane::tools::MaterialRecord{}};
+    if (clipped) {
+      mats.shaders.push_back("game/clip");
+      morvane::tools::MaterialRecord m;
+      m.shaderName = 1;
+      mats.materials.push_back(m);
+    }
     morvane::tools::SrpPack srp;
     srp.assets = {{0, 0, 0}};
     morvane::tools::SrpPrefab fab;
@@ -188,9 +221,22 @@ class BigWorldScene : public morvane::test::BundleTest {
     srp.renders = {tree};
     srp.lights = {morvane::tools::SrpLight{}};
     srp.offsets = {0};
+    std::vector<std::string> meshNames = {"rock", "tree"};
+    if (clipped) {
+      meshNames.push_back("bush");
+      srp.assets.push_back({1, 0, 2});
+    }
     world.blobs = {{"mat", mats.Build()},
-                   {"mesh", morvane::tools::SceneMeshBlob{{meshGroup}, {"rock", "tree"}}.Build()},
+                   {"mesh", morvane::tools::SceneMeshBlob{{meshGroup}, meshNames}.Build()},
                    {"srpIns", morvane::tools::BuildSrpPack(srp)}};
+    if (clipped) {
+      morvane::tools::EffectTemplate effect;
+      effect.root.children.push_back(morvane::tools::PackedNode{});
+      morvane::tools::EffectBlobWriter effects;
+      effects.Add(effect);
+      world.blobs.push_back({"ptcFab", effects.Build()});
+      world.blobs.push_back({"particle", morvane::tools::ParticleBlobWriter{}.Build()});
+    }
     BundleWriter w;
     morvane::tools::AddWorldScene(w, world);
     content.AddBundle("scenedata/" + key + "_sd", w);
@@ -208,8 +254,12 @@ class BigWorldScene : public morvane::test::BundleTest {
     BundleWriter w("basis/shaders.ab");
     const std::size_t lit = w.AddShader("assets/shaders/lit.shader", "game/lit",
                                         {{"Forward", {{"LightMode", engine::RenderPipelineAsset::ForwardLitTag}}}});
+    const std::size_t clip = w.AddShader("assets/shaders/clip.shader", "game/clip",
+                                         {{"Forward", {{"LightMode", engine::RenderPipelineAsset::ForwardLitTag}}},
+                                          {"PreZ", {{"LightMode", "AlphaClipPreZ"}}}});
     w.AddAsset("assets/shaders/shaderlist.asset",
-               w.AddObject("ShaderList", "shaderlist", {{"shaders", {BundleWriter::Ref(lit)}}}));
+               w.AddObject("ShaderList", "shaderlist",
+                           {{"shaders", {BundleWriter::Ref(lit), BundleWriter::Ref(clip)}}}));
     engine::AssetBundle* b = engine::AssetBundle::LoadFromMemory(w.Bytes());
     ASSERT_NE(b, nullptr);
     ZRender::ShaderManager::basisShaders = b;
@@ -321,6 +371,122 @@ TEST_F(BigWorldScene, LoadedByKeyCulledAndDrawnThenSwitched) {
   ASSERT_TRUE(FramesUntil([&] { return ZSceneMgr::Current && ZSceneMgr::Current->key == "bw2" && !firstRoot; }));
   ASSERT_TRUE(FramesUntil([&] { return !DrawsOf("rock").empty() && !DrawsOf("tree").empty(); }));
   EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 0u);
+}
+
+// The world's draws as one camera saw them in the last frame: "mesh@event" in record order.
+std::vector<std::string> WorldDrawsAt(const engine::Camera* cam) {
+  std::vector<std::string> out;
+  for (const engine::DrawRecord* d : engine::FrameRecord::Last().DrawsFor(cam))
+    if (d->source == engine::DrawSource::PassEvent && d->mesh &&
+        (d->mesh->name() == "rock" || d->mesh->name() == "bush"))
+      out.push_back(d->mesh->name() + "@" + std::to_string(d->passEvent));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(BigWorldScene, AQuadTreeSceneDrawsItsWorldAtEveryCamera) {
+  StartDownloads();
+  Boot();
+  auto* second = engine::GameObject::Create("second")->AddComponent<engine::Camera>();
+  second->setDepth(1);
+  int lightStages = 0;
+  ZRender::QuadTreeScene::CallBack = [&] { ++lightStages; };
+  auto* go = engine::GameObject::Create("isle-scene");
+  auto* scene = go->AddComponent<ZRender::QuadTreeScene>();
+  scene->SceneKey = "isle";
+  for (const char* name : {"p0", "p1"}) scene->Parents.emplace_back(engine::GameObject::Create(name)->transform());
+  // Whether the world's last update recomputed its visible sets, per rendering camera.
+  std::vector<std::pair<const engine::Camera*, bool>> culls;
+  engine::RenderPipelineManager::endCameraRendering().Add(this, [&](engine::ScriptableRenderContext&, engine::Camera* c) {
+    auto wc = ZRender::QuadTreeWorld::currWorld.lock();
+    if (wc && wc->world) culls.emplace_back(c, wc->world->NewCull);
+  });
+
+  const std::vector<std::string> expected = {"bush@250", "bush@301", "rock@300"};
+  const bool drawn = FramesUntil([&] {
+    return WorldDrawsAt(camera) == expected && WorldDrawsAt(second) == expected && scene->Parents[0]->childCount() == 1;
+  });
+  ASSERT_TRUE(drawn) << Describe();
+  EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 0u) << Describe();
+  std::shared_ptr<ZRender::BigWorld::WorldControl> wc = scene->wc;
+  ASSERT_TRUE(wc && wc->world);
+  EXPECT_EQ(wc->loadState, ZRender::BigWorld::LoadState::LightDone);
+  EXPECT_EQ(lightStages, 1);
+  // The pre-depth pass of the clipped material draws at 250, its colour pass at 301.
+  for (const engine::DrawRecord* d : engine::FrameRecord::Last().DrawsOfMesh("bush"))
+    if (d->source == engine::DrawSource::PassEvent) {
+      EXPECT_EQ(d->shaderPass, d->passEvent == 250 ? 1 : 0);
+    }
+  // The object entity went under the first parent; the created objects' roots exist.
+  EXPECT_EQ(scene->Parents[0]->GetChild(0)->position().z, 10);
+  engine::GameObject* srp = engine::GameObject::Find("SRP");
+  engine::GameObject* eff = engine::GameObject::Find("Eff");
+  ASSERT_NE(srp, nullptr);
+  ASSERT_NE(eff, nullptr);
+
+  // A camera that stands still: every camera still gets the world's draws, from the last cull.
+  for (int i = 0; i < 4; ++i) engine::Player::Frame();
+  culls.clear();
+  engine::Player::Frame();
+  ASSERT_EQ(culls.size(), 2u);
+  EXPECT_FALSE(culls[0].second);
+  EXPECT_FALSE(culls[1].second);
+  EXPECT_EQ(WorldDrawsAt(camera), expected);
+  EXPECT_EQ(WorldDrawsAt(second), expected);
+
+  // The drawing switch off: no camera draws the world or refreshes the frustum, the pool and
+  // effect roots are hidden; on again shows them and the next camera culls.
+  ZRender::QuadTreeScene::EnableDraw = false;
+  const int32_t sameFrame = ZRender::FrustumCut::SameFrame;
+  engine::Player::Frame();
+  EXPECT_FALSE(ZRender::DrawBuffer::enabled);
+  EXPECT_EQ(ZRender::FrustumCut::SameFrame, sameFrame);
+  EXPECT_TRUE(WorldDrawsAt(camera).empty());
+  EXPECT_TRUE(WorldDrawsAt(second).empty());
+  EXPECT_FALSE(srp->activeSelf());
+  EXPECT_FALSE(eff->activeSelf());
+  ZRender::QuadTreeScene::EnableDraw = true;
+  culls.clear();
+  engine::Player::Frame();
+  EXPECT_TRUE(srp->activeSelf());
+  EXPECT_TRUE(eff->activeSelf());
+  ASSERT_EQ(culls.size(), 2u);
+  EXPECT_EQ(culls[0].first, camera);
+  EXPECT_TRUE(culls[0].second);
+  EXPECT_EQ(WorldDrawsAt(camera), expected);
+  EXPECT_EQ(WorldDrawsAt(second), expected);
+
+  // Per-layer LOD sizes reach the layer-3 group only, and the next camera culls; layer 32 is
+  // not a layer.
+  for (int i = 0; i < 4; ++i) engine::Player::Frame();
+  ZRender::QuadTreeWorld::SetLodG(3, 0.4f, 0.3f, 0.2f);
+  const auto& groups = wc->world->worldData->insGroups;
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1].lods, engine::Vector4(0.4f, 0.3f, 0.2f, 50));
+  EXPECT_EQ(groups[0].lods, engine::Vector4(0.5f, 0.2f, 0.0f, 50));
+  culls.clear();
+  engine::Player::Frame();
+  ASSERT_EQ(culls.size(), 2u);
+  EXPECT_TRUE(culls[0].second);
+  EXPECT_FALSE(culls[1].second);
+  ZRender::QuadTreeWorld::SetMaxDistanceG(32, 5.0f);
+  EXPECT_EQ(groups[1].lods.w, 50);
+  EXPECT_EQ(groups[0].lods.w, 50);
+  culls.clear();
+  engine::Player::Frame();
+  ASSERT_EQ(culls.size(), 2u);
+  EXPECT_FALSE(culls[0].second);
+
+  // Destroying the scene object disposes the control and its world.
+  std::shared_ptr<ZRender::QuadTreeWorld> world = wc->world;
+  engine::Object::Destroy(go);
+  engine::Player::Frame();
+  EXPECT_TRUE(world->_dispose);
+  EXPECT_FALSE(wc->world);
+  EXPECT_TRUE(ZRender::QuadTreeWorld::currWorld.expired());
+  engine::Player::Frame();
+  EXPECT_TRUE(WorldDrawsAt(camera).empty());
+  engine::RenderPipelineManager::endCameraRendering().Remove(this);
 }
 
 }  // namespace

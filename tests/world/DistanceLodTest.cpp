@@ -6,15 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "engine/content/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/MeshFilter.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/graphics/Shader.h"
+#include "tools/content/BundleWriter.h"
 #include "world/FrustumCut.h"
 #include "world/ZRenderRuntime.h"
 #include "world/bigworld/DistanceLod.h"
+#include "engine/core/TypeRegistry.h"
 
 using engine::Vector3;
 using ZRender::DistanceLod;
@@ -161,6 +164,47 @@ TEST_F(DistanceLodTest, RenderRuntimePublishesTheShadowMaskStrengthAndRetiresIts
   engine::Object::Destroy(go2);
   engine::Player::Frame();
   EXPECT_EQ(ZRender::BakePlaneValue::Instance, &newer);
+}
+
+TEST_F(DistanceLodTest, UnitDistancesAndSharesComeFromTheBundleAndGoBackTheSameWay) {
+  DistanceLod::RegisterType();
+  morvane::tools::BundleWriter w;
+  const auto metric = w.AddGameObject("metric");
+  // Two distance bands given: the third level's band reads as zero.
+  w.AddComponent(metric, "DistanceLod",
+                 {{"UnitMod", 0}, {"LodCount", 2}, {"distance", {2.0, 4.0}}, {"SAP", {0.5, 0.3, 0.1}}});
+  w.AddAsset("assets/lod/metric.prefab", metric);
+  const auto bad = w.AddGameObject("bad");
+  w.AddComponent(bad, "DistanceLod", {{"distance", {1, 2, 3, 4}}, {"SAP", "wide"}});
+  w.AddAsset("assets/lod/bad.prefab", bad);
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(w.Bytes());
+  ASSERT_NE(bundle, nullptr);
+
+  auto* go = bundle->LoadAsset<engine::GameObject>("metric");
+  ASSERT_NE(go, nullptr);
+  auto* lod = go->GetComponent<DistanceLod>();
+  ASSERT_NE(lod, nullptr);
+  EXPECT_EQ(lod->UnitMod, LodUnit::Metric);
+  EXPECT_EQ(lod->LodCount, 2);
+  EXPECT_EQ(lod->distance, (std::array<float, 3>{2, 4, 0}));
+  EXPECT_EQ(lod->SAP, (std::array<float, 3>{0.5f, 0.3f, 0.1f}));
+  const auto distance = engine::TypeRegistry::Get(lod, "DistanceLod", "distance");
+  ASSERT_TRUE(distance);
+  EXPECT_EQ(*distance, nlohmann::json::parse("[2.0, 4.0, 0.0]"));
+  EXPECT_EQ(engine::TypeRegistry::Get(lod, "DistanceLod", "UnitMod"), nlohmann::json(0));
+  ASSERT_TRUE(engine::TypeRegistry::Set(lod, "DistanceLod", "distance", *distance));
+  EXPECT_EQ(lod->distance, (std::array<float, 3>{2, 4, 0}));
+  ASSERT_TRUE(engine::TypeRegistry::Set(lod, "DistanceLod", "UnitMod", 1));
+  EXPECT_EQ(lod->UnitMod, LodUnit::Percent);
+
+  // More bands than levels, or no table at all, leave the authored defaults.
+  auto* badGo = bundle->LoadAsset<engine::GameObject>("bad");
+  ASSERT_NE(badGo, nullptr);
+  auto* badLod = badGo->GetComponent<DistanceLod>();
+  ASSERT_NE(badLod, nullptr);
+  EXPECT_EQ(badLod->distance, (std::array<float, 3>{5, 13, 50}));
+  EXPECT_EQ(badLod->SAP, (std::array<float, 3>{0.6f, 0.4f, 0.2f}));
+  bundle->Unload(true);
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include "assets/loaders/SceneAssets.h"
 #include "engine/content/Instantiate.h"
 #include "engine/core/Application.h"
+#include "engine/core/Time.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "tests/assets/bundles/BundleFixture.h"
+#include "tools/content/Tree3DTablesWriter.h"
 #include "world/FrustumCut.h"
+#include "world/ZRenderRuntime.h"
 #include "world/bigworld/QuadTree3DRuntime.h"
 
 using engine::Vector3;
@@ -84,6 +88,8 @@ class QuadTree3DRuntimeTest : public morvane::test::BundleTest {
     PrefabLoader::Reset();
     ZRender::FrustumCut::Reset();
     engine::Application::SetQualityLevel(1);
+    engine::Time::SetFixedFrameStep(0);
+    engine::Shader::ResetGlobalsForTests();
     BundleTest::TearDown();
   }
   // Loads the first template and waits for it.
@@ -230,6 +236,136 @@ TEST_F(QuadTree3DRuntimeTest, CullMarksRendersInsideTheGroundRectangleAndSkipsAn
   rt.SubUpdate2();
   EXPECT_TRUE(rt.objBuffer[0].state);
   EXPECT_FALSE(rt.objBuffer[1].state);
+}
+
+TEST_F(QuadTree3DRuntimeTest, TheLockedSplitCopiesTheCameraAndEndsAfterTheFirstApply) {
+  QuadTree3DRuntime rt;
+  LoadOne(rt);
+  rt.InsData = Instances({Instance(0, 0, {})});
+  rt.renders = {Render(0, 0x01)};
+  rt.objBuffer.resize(1);
+  ZRender::LodQTree3DData root;
+  root.aabb.Extents = Vector3(200, 10, 200);
+  root.eleCount = 1;
+  rt.trees = {root};
+  for (auto& p : ZRender::FrustumCut::Planes2) p = engine::Vector4(0, 0, 0, -1);
+  ZRender::FrustumCut::cameraPos = Vector3(1, 50, 3);
+  rt.needLock = true;
+  rt.SubUpdate();
+  EXPECT_EQ(rt.lp, Vector3(1, 50, 3));
+  EXPECT_TRUE(rt.objBuffer[0].state);
+  EXPECT_TRUE(rt.needLock);
+  rt.BeginFrameRendering();
+  EXPECT_FALSE(rt.needLock);
+  ASSERT_TRUE(rt.objBuffer[0].renderer);
+  EXPECT_EQ(rt.objBuffer[0].renderer->gameObject()->name(), "wall");
+  // Unlocked from now on: the cull no longer copies the camera.
+  ZRender::FrustumCut::cameraPos = Vector3(2, 50, 3);
+  rt.SubUpdate();
+  EXPECT_EQ(rt.lp, Vector3(1, 50, 3));
+  EXPECT_TRUE(rt.objBuffer[0].state);
+}
+
+TEST_F(QuadTree3DRuntimeTest, ARenderRuntimeFromABundleCarriesItsCullerAndLoadsTemplatesHalfASecondLater) {
+  ZRender::ZRenderRuntime::RegisterType();
+  using morvane::tools::BundleWriter;
+  BundleWriter w;
+  const auto root = w.AddGameObject("zr-root");
+  const auto holder = w.AddGameObject("holder", true, 5);
+  w.AddChild(root, holder);
+  const uint8_t px[] = {9, 9, 9, 9};
+  const auto bake = w.AddTexture("assets/zr/bake.png", 1, 1, px);
+  const PrefabInstance instances[] = {Instance(1, 0, Vector3(5, 0, 5))};
+  const morvane::tools::Tree3DLodRecord lods[] = {{2, {4, 8, 16}}};
+  const nlohmann::json render = {{"pos", {1, 2, 3}}, {"extents", {1, 1, 1}}, {"lightmapIndex", 4},
+                                 {"lightmapOffset", {0.5, 0.5, 0.25, 0}}, {"instanceID", 0}, {"subID", 0x11}};
+  const nlohmann::json tree = {{"aabb", {{"Center", {0, 0, 0}}, {"Extents", {200, 10, 200}}}}, {"eleCount", 1}};
+  w.AddComponent(root, "ZRenderRuntime",
+                 {{"BakePlane", {{"maxShadowDistance", 42}, {"BakePlaneTexture", BundleWriter::Ref(bake)}}},
+                  {"ShadowMaskVal", {{"ShadowStrength", {10, 5, 2, 1}}}},
+                  {"Tree3DRuntime",
+                   {{"InsData", w.AddBlob(morvane::tools::BuildTree3DInstances(instances))},
+                    {"lodData", w.AddBlob(morvane::tools::BuildTree3DLods(lods))},
+                    {"renders", {render}},
+                    {"objBuffer", {{{"pos", {1, 2, 3}}}}},
+                    {"trees", {tree}},
+                    {"Parents", {BundleWriter::Ref(holder)}},
+                    {"PrefabGuids", {Guid(0), Guid(1)}}}}});
+  w.AddAsset("assets/zr-root.prefab", root);
+  content.AddBundle("scene/zr-root", std::move(w));
+  PutLocal("scene/zr-root");
+  Publish();
+  engine::Handle<engine::GameObject> made;
+  SceneAssets::LoadPrefabWithKey("scene/zr-root", [&](engine::GameObject* prefab, const std::string&) {
+    if (prefab) made = engine::Instantiate(prefab);
+  });
+  ASSERT_TRUE(FramesUntil([&] { return static_cast<bool>(made); }));
+  made->SetActive(true);
+  auto* runtime = made->GetComponent<ZRender::ZRenderRuntime>();
+  ASSERT_NE(runtime, nullptr);
+
+  // The scene's bake-plane values are current as soon as they are built; the strength goes out
+  // at start.
+  ASSERT_TRUE(runtime->BakePlane);
+  EXPECT_EQ(ZRender::BakePlaneValue::Instance, runtime->BakePlane.get());
+  EXPECT_EQ(runtime->BakePlane->maxShadowDistance, 42.0f);
+  EXPECT_TRUE(runtime->BakePlane->BakePlaneTexture);
+  engine::Player::Frame();
+  EXPECT_EQ(engine::Shader::GetGlobalVector("_BakeShadowMaskStrength"), engine::Vector4(1, 0.5f, 0.2f, 0.1f));
+
+  // The culler's tables, with its parent inside the instantiated scene.
+  QuadTree3DRuntime* rt = runtime->Tree3DRuntime.get();
+  ASSERT_NE(rt, nullptr);
+  ASSERT_EQ(rt->renders.size(), 1u);
+  EXPECT_EQ(rt->renders[0].subID, 0x11);
+  EXPECT_EQ(rt->renders[0].lightmapOffset, engine::Vector4(0.5f, 0.5f, 0.25f, 0));
+  ASSERT_EQ(rt->objBuffer.size(), 1u);
+  ASSERT_EQ(rt->trees.size(), 1u);
+  EXPECT_EQ(rt->trees[0].aabb.Extents, Vector3(200, 10, 200));
+  EXPECT_EQ(rt->trees[0].eleCount, 1);
+  EXPECT_EQ(rt->InstanceCount(), 1u);
+  EXPECT_EQ(rt->LodRecordCount(), 1u);
+  ASSERT_EQ(rt->Parents.size(), 1u);
+  EXPECT_EQ(rt->Parents[0].get(), made->transform()->Find("holder"));
+  EXPECT_EQ(rt->PrefabGuids.size(), 2u);
+
+  // The template loads start half a second of game time after the routine starts.
+  engine::Time::SetFixedFrameStep(0.125);
+  engine::Player::Frame();
+  const float start = engine::Time::time();
+  runtime->StartRoutine(runtime->LoadPrefabs());
+  // (Frame times are floats: the wait ends at the frame of half a second, give or take a step.)
+  while (rt->loadIndex == 0 && engine::Time::time() - start < 2.0f) {
+    EXPECT_LT(engine::Time::time() - start, 0.6f);
+    engine::Player::Frame();
+  }
+  EXPECT_GT(engine::Time::time() - start, 0.49f);
+  EXPECT_EQ(rt->loadIndex, 2);
+  engine::Time::SetFixedFrameStep(0);
+  ASSERT_TRUE(FramesUntil([&] { return rt->prefabs.size() == 2 && rt->prefabs[0] && rt->prefabs[1]; }));
+
+  // The frame steps reach the culler: the render is seen from inside its ground rectangle, and
+  // the apply step makes the instance under the scene's parent with its LOD record.
+  ZRender::FrustumCut::cameraPos = Vector3(1, 50, 3);
+  for (auto& p : ZRender::FrustumCut::Planes2) p = engine::Vector4(0, 0, 0, -1);
+  runtime->SubUpdate();
+  EXPECT_TRUE(rt->objBuffer[0].state);
+  runtime->BeginFrameRendering();
+  ASSERT_TRUE(rt->objBuffer[0].renderer);
+  engine::Transform* house = rt->GameBuffer[0].trans.get();
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(house->gameObject()->name().rfind("house1", 0), 0u);
+  EXPECT_EQ(house->parent(), rt->Parents[0].get());
+  EXPECT_EQ(rt->objBuffer[0].renderer->gameObject()->name(), "roof");
+  auto* lod = dynamic_cast<DistanceLod*>(rt->objBuffer[0].Lod());
+  ASSERT_NE(lod, nullptr);
+  EXPECT_EQ(lod->LodCount, 2);
+  EXPECT_EQ(lod->distance, (std::array<float, 3>{4, 8, 16}));
+
+  // Gone with its object: the bake-plane values retire.
+  engine::Object::Destroy(made.get());
+  engine::Player::Frame();
+  EXPECT_EQ(ZRender::BakePlaneValue::Instance, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "assets/loaders/SceneAssets.h"
 #include "engine/content/Instantiate.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Shader.h"
 #include "engine/srp/CommandBufferPool.h"
 #include "engine/srp/RenderPipeline.h"
 #include "engine/srp/RenderPipelineManager.h"
@@ -22,6 +23,7 @@
 #include "world/bigworld/QuadTreeScene.h"
 #include "world/bigworld/QuadTreeSceneData.h"
 #include "world/bigworld/QuadTreeWorldData.h"
+#include "world/bigworld/T2dArrayData.h"
 #include "world/bigworld/WorldControl.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -56,6 +58,25 @@ class WorldControlTest : public morvane::test::BundleTest {
     morvane::tools::AddWorldScene(w, world);
     content.AddBundle("scenedata/isle_sd", std::move(w));
     PutLocal("scenedata/isle_sd");
+    // A world whose table blob was cut short cannot be read.
+    {
+      morvane::tools::WorldTable table;
+      ZRender::QTInfo root;
+      root.aabb.extents = {100, 100, 100};
+      root.eleCount = 1;
+      ZRender::EntityInfo e;
+      e.matrix = engine::Matrix4x4::identity;
+      e.extent = {1, 1, 1};
+      table.trees.push_back({{root}, {e}});
+      morvane::tools::WorldBundle torn;
+      torn.assetName = "assets/scenedata/torn_sd.asset";
+      torn.blob = morvane::tools::BuildWorldTable(table);
+      torn.blob.bytes.resize(torn.blob.bytes.size() - 30);
+      morvane::tools::BundleWriter tw;
+      morvane::tools::AddWorldScene(tw, torn);
+      content.AddBundle("scenedata/torn_sd", std::move(tw));
+      PutLocal("scenedata/torn_sd");
+    }
     // Scene data without its world data counts as absent.
     morvane::tools::BundleWriter bare;
     bare.AddAsset("assets/scenedata/bare_sd.asset", bare.AddObject("QuadTreeSceneData", "bare_sd"));
@@ -242,6 +263,30 @@ TEST_F(WorldControlTest, AbsentDataEndsInTheLastStateWithoutAWorld) {
   }
 }
 
+TEST_F(WorldControlTest, ATableThatCannotBeReadFailsTheBuildAndKeepsNoWorld) {
+  std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld("torn", {}, {});
+  ASSERT_TRUE(FramesUntil([&] { return wc->loadState != LoadState::LoadSceneData; }));
+  ASSERT_EQ(wc->loadState, LoadState::SceneDataDone);
+  ASSERT_TRUE(wc->qtData);
+  engine::Handle<QuadTreeSceneData> data = wc->qtData;
+  engine::Log::Clear();
+  wc->PreLoading();
+  // The world begun for the data is disposed and dropped; the control still ends its loading.
+  EXPECT_EQ(wc->loadState, LoadState::LightDone);
+  EXPECT_FALSE(wc->world);
+  bool reported = false;
+  for (const std::string& e : engine::Log::Messages(engine::LogType::Error))
+    reported = reported || (e.find("table blob cannot be read\n") != std::string::npos);
+  EXPECT_TRUE(reported);  // message, line break, stack trace
+  wc->PreLoading();
+  EXPECT_EQ(wc->loadState, LoadState::LightDone);
+  EXPECT_FALSE(wc->world);
+  wc->Draw();
+  wc->Dispose();
+  Frame();
+  EXPECT_FALSE(data);  // the data is still released
+}
+
 TEST_F(WorldControlTest, DataArrivingAfterDisposeIsUnloadedAtOnce) {
   std::shared_ptr<WorldControl> wc = WorldAssetManager::GetWorld("isle", {}, {});
   engine::Handle<QuadTreeSceneData> seen;
@@ -391,6 +436,29 @@ TEST_F(QuadTreeSceneTest, ASceneObjectFromABundleNamesItsWorldAndParents) {
   EXPECT_EQ(scene->wc->world->Parents[0]->gameObject()->name(), "a");
   EXPECT_EQ(scene->wc->world->Parents[1]->parent(), made->transform());
   EXPECT_EQ(lightStages, 1);
+}
+
+TEST_F(QuadTreeSceneTest, TheLightStageLoadsTheControlsLightArraysAndDisposalReleasesThem) {
+  ZRender::QuadTreeScene* scene = Make("isle");
+  Frame();
+  std::shared_ptr<WorldControl> wc = scene->wc;
+  ASSERT_TRUE(wc);
+  auto* lights = engine::Object::New<ZRender::T2dArrayData>();
+  lights->rp_params.assign(4, engine::Vector4(1, 1, 1, 0));
+  wc->arrayData = lights;
+  ASSERT_TRUE(FramesUntil([&] { return scene->init; }));
+  EXPECT_EQ(lights->sk, "isle");
+  const auto published = engine::Shader::GetGlobalVectorArray(engine::Shader::PropertyToID("RP_Params"));
+  ASSERT_EQ(published.size(), 4u);
+  EXPECT_FLOAT_EQ(published[3].x, ZRender::T2dArrayData::kProbeScale);
+  EXPECT_EQ(lights->rp_params[3].x, 1.0f);  // the asset keeps its authored values
+
+  engine::Handle<ZRender::T2dArrayData> held = lights;
+  engine::Object::Destroy(scene->gameObject());
+  Frame();
+  EXPECT_FALSE(held);  // disposed and unloaded with the control
+  EXPECT_FALSE(wc->arrayData);
+  engine::Shader::ResetGlobalsForTests();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/RegistryTypes.h"
+#include "engine/core/RecordCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "world/FrustumCut.h"
@@ -96,9 +97,13 @@ void DistanceLod::DoLod() {
 void DistanceLod::RegisterType() {
   (void)registered;
   if (!engine::TypeRegistry::Find("DistanceLod")) {
+    engine::TypeRegistry::RegisterEnum({"LodUnit", {{"Metric", 0}, {"Percent", 1}}});
     engine::TypeBuilder<DistanceLod, engine::Behaviour>("DistanceLod", "Behaviour")
         .Field("Meshs", &DistanceLod::Meshs, "Mesh[]")
-        .Field("LodCount", &DistanceLod::LodCount);
+        .Field("UnitMod", &DistanceLod::UnitMod, "LodUnit")
+        .Field("LodCount", &DistanceLod::LodCount)
+        .Field("distance", &DistanceLod::distance)
+        .Field("SAP", &DistanceLod::SAP);
   }
   if (!engine::content::ContentTypes::Find("DistanceLod"))
     engine::content::RegisterRegistryComponent<DistanceLod>("DistanceLod");

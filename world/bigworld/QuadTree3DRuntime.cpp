@@ -7,10 +7,33 @@
 
 #include "assets/loaders/SceneAssets.h"
 #include "engine/content/Instantiate.h"
+#include "engine/content/RegistryTypes.h"
+#include "engine/core/RecordCodec.h"
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "framework/core/CLog.h"
 #include "world/FrustumCut.h"
+
+namespace engine {
+
+template <>
+struct FieldCodec<ZRender::AABB> : RegistryRecordCodec<ZRender::AABB> {
+  static std::string Name() { return "AABB"; }
+};
+template <>
+struct FieldCodec<ZRender::LodQTree3DData> : RegistryRecordCodec<ZRender::LodQTree3DData> {
+  static std::string Name() { return "LodQTree3DData"; }
+};
+template <>
+struct FieldCodec<ZRender::QTRenderData> : RegistryRecordCodec<ZRender::QTRenderData> {
+  static std::string Name() { return "QTRenderData"; }
+};
+template <>
+struct FieldCodec<ZRender::QTGameObjectRender> : RegistryRecordCodec<ZRender::QTGameObjectRender> {
+  static std::string Name() { return "QTGameObjectRender"; }
+};
+
+}  // namespace engine
 
 namespace ZRender {
 
@@ -213,6 +236,40 @@ void QuadTree3DRuntime::PrefabLoadCompelete(engine::GameObject* prefab, const st
     ++loadIndex;
     LoadPrefab(next);
   }
+}
+
+void QuadTree3DRuntime::RegisterType() {
+  if (engine::TypeRegistry::Find("QuadTree3DRuntime")) return;
+  engine::TypeBuilder<AABB>("AABB").Field("Center", &AABB::Center).Field("Extents", &AABB::Extents);
+  engine::TypeBuilder<LodQTree3DData>("LodQTree3DData")
+      .Field("aabb", &LodQTree3DData::aabb)
+      .Field("nodeCount", &LodQTree3DData::nodeCount)
+      .Field("nodeOffset", &LodQTree3DData::nodeOffset)
+      .Field("eleCount", &LodQTree3DData::eleCount)
+      .Field("eleOffset", &LodQTree3DData::eleOffset);
+  engine::TypeBuilder<QTRenderData>("QTRenderData")
+      .Field("pos", &QTRenderData::pos)
+      .Field("extents", &QTRenderData::extents)
+      .Field("lightmapIndex", &QTRenderData::lightmapIndex)
+      .Field("lightmapOffset", &QTRenderData::lightmapOffset)
+      .Field("instanceID", &QTRenderData::instanceID)
+      .Field("subID", &QTRenderData::subID)
+      .Field("lod", &QTRenderData::lod);
+  // Only the stored part of a render's state; what a cull finds is the runtime's own.
+  engine::TypeBuilder<QTGameObjectRender>("QTGameObjectRender")
+      .Field("pos", &QTGameObjectRender::pos)
+      .Field("extents", &QTGameObjectRender::extents);
+  engine::TypeBuilder<QuadTree3DRuntime>("QuadTree3DRuntime")
+      .Field("RenderBase", &QuadTree3DRuntime::RenderBase)
+      .Field("InsData", &QuadTree3DRuntime::InsData)
+      .Field("lodData", &QuadTree3DRuntime::lodData)
+      .Field("renders", &QuadTree3DRuntime::renders)
+      .Field("objBuffer", &QuadTree3DRuntime::objBuffer)
+      .Field("Data", &QuadTree3DRuntime::Data)
+      .Field("trees", &QuadTree3DRuntime::trees)
+      .Field("needLock", &QuadTree3DRuntime::needLock)
+      .Field("Parents", &QuadTree3DRuntime::Parents, "Transform[]")
+      .Field("PrefabGuids", &QuadTree3DRuntime::PrefabGuids);
 }
 
 }  // namespace ZRender

@@ -69,6 +69,9 @@ class QuadTree3DRuntime {
   std::size_t InstanceCount() const { return InsData.size() / sizeof(PrefabInstance); }
   std::size_t LodRecordCount() const { return lodData.size() / 4; }
 
+  // The culler's stored fields (and its render, node and box records) for bundles.
+  static void RegisterType();
+
  private:
   int64_t Now() const;
   // Loads template "scene/" + PrefabGuids[index] with PrefabLoadCompelete as completion.

@@ -81,6 +81,8 @@ void WorldControl::Initial() {
     if (!worldData) throw std::runtime_error("big world '" + SceneKey + "': no scene data");
     world = std::make_shared<QuadTreeWorld>();
     worldData->Initial();
+    // A table blob that cannot be read fails the build like any other error: no world is kept.
+    if (!worldData->readOk) throw std::runtime_error("big world '" + SceneKey + "': its table blob cannot be read");
     if (ComplexData* building = data->complexData.get()) {
       building->Initial();
       world->buildingData = building;
