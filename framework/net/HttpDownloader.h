@@ -34,8 +34,8 @@ class HttpDownloader : public IMission {
   int32_t Offset = -1;               // free for the caller
   int32_t Length = 0;                // expected size in bytes, given by the caller
   // Whoever queued the record holds the file to Length before trusting it (the integrity check
-  // does on every start) and makes its batch durable before recording it as done. The slot then
-  // renames without waiting for the device: see TSHttp::DownloadFile.
+  // does on every start). The file is on the device before its rename either way (see
+  // HttpManager::Work); this only says that a later start would notice a short file.
   bool SizeVerified = false;
   Callback MainThreadCallback;       // main thread, next frame, after a successful download
   // Main thread, next frame, after a failed download (code other than 200). Unset by default, so

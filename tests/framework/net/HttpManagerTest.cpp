@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <future>
 
 #include <atomic>
@@ -544,3 +546,109 @@ TEST_F(HttpManagerTest, TheFailureLineSaysWhy) {
 }
 
 }  // namespace
+
+// The device's sync held back by the test: the calls wait until Release, and count themselves.
+class HeldSync {
+ public:
+  HeldSync() {
+    TSHttp::SetSyncForTests([this](int fd) {
+      calls.fetch_add(1);
+      while (!released.load()) released.wait(false);
+      return fail ? (errno = EIO, -1) : ::fdatasync(fd);
+    });
+  }
+  ~HeldSync() {
+    Release();
+    TSHttp::SetSyncForTests({});
+  }
+  void Release() {
+    released.store(true);
+    released.notify_all();
+  }
+  std::atomic<int> calls{0};
+  std::atomic<bool> released{false};
+  bool fail = false;  // set before anything syncs
+};
+
+TEST_F(HttpManagerTest, AWholeFileIsRenamedOnlyAfterItsSyncWhileTheSlotGoesOn) {
+  HeldSync sync;
+  const std::string first = Serve("first.bin", 50000, 1);
+  const std::string second = Serve("second.bin", 30000, 2);
+  fs::create_directories(local.path());
+  local.Write("first.bin", "the old file");
+  manager->SetMaxTask(1);
+  std::atomic<int> completed{0};
+  int mainCalls = 0;
+  for (const char* name : {"first.bin", "second.bin"}) {
+    auto d = Record(name, Local(name));
+    d->Completed = [&](IMission& m) {
+      EXPECT_EQ(static_cast<HttpDownloader&>(m).code.load(), 200);
+      ++completed;
+    };
+    d->MainThreadCallback = [&](IMission&) { ++mainCalls; };
+    ASSERT_TRUE(manager->Download(d, 1));
+  }
+  const int64_t syncedBefore = TSHttp::SyncedFiles();
+  // The one slot fetched both files while the first still waits for the device.
+  ASSERT_TRUE(Frames([&] { return sync.calls.load() == 1 && server.RequestsFor("/cdn/second.bin") == 1 &&
+                                  fs::exists(Local("second.bin.tmp")) &&
+                                  fs::file_size(Local("second.bin.tmp")) == second.size(); }));
+  RunFrames(3);
+  EXPECT_EQ(local.Read("first.bin"), "the old file") << "no rename before the data is on the device";
+  EXPECT_EQ(local.Read("first.bin.tmp"), first);
+  EXPECT_FALSE(fs::exists(Local("second.bin")));
+  EXPECT_EQ(completed.load(), 0);
+  EXPECT_EQ(mainCalls, 0) << "a file is not reported before its rename";
+
+  sync.Release();
+  ASSERT_TRUE(Frames([&] { return mainCalls == 2; }));
+  EXPECT_EQ(completed.load(), 2);
+  EXPECT_EQ(local.Read("first.bin"), first);
+  EXPECT_EQ(local.Read("second.bin"), second);
+  EXPECT_FALSE(fs::exists(Local("first.bin.tmp")));
+  EXPECT_FALSE(fs::exists(Local("second.bin.tmp")));
+  EXPECT_EQ(TSHttp::SyncedFiles() - syncedBefore, 2);
+}
+
+TEST_F(HttpManagerTest, AFileTheDeviceCannotTakeFailsAndLeavesTheOldTarget) {
+  HeldSync sync;
+  sync.fail = true;
+  sync.Release();
+  Serve("a.bin", 20000, 3);
+  fs::create_directories(local.path());
+  local.Write("a.bin", "the old file");
+  auto d = Record("a.bin", Local("a.bin"));
+  int failures = 0, successes = 0;
+  d->MainThreadCallback = [&](IMission&) { ++successes; };
+  d->MainThreadFailureCallback = [&](IMission&) { ++failures; };
+  ASSERT_TRUE(manager->Download(d, 1));
+  ASSERT_TRUE(Frames([&] { return failures == 1; }));
+  RunFrames(3);
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(d->code.load(), 3);
+  EXPECT_EQ(local.Read("a.bin"), "the old file");
+  EXPECT_EQ(CountErrors("WebClient下载失败"), 1);
+  EXPECT_EQ(CountErrors("cannot flush"), 1) << "the failure line says why";
+}
+
+TEST_F(HttpManagerTest, DisposeStillRenamesTheFilesWaitingForTheDevice) {
+  HeldSync sync;
+  const std::string body = Serve("w.bin", 40000, 4);
+  std::atomic<int> completed{0};
+  auto d = Record("w.bin", Local("w.bin"));
+  d->Completed = [&](IMission& m) {
+    EXPECT_EQ(static_cast<HttpDownloader&>(m).code.load(), 200);
+    ++completed;
+  };
+  ASSERT_TRUE(manager->Download(d, 1));
+  ASSERT_TRUE(Frames([&] { return sync.calls.load() == 1; }));
+  // Dispose waits for the held file rather than dropping it; the release comes from here while
+  // Dispose runs on another thread.
+  auto released = std::async(std::launch::async, [] { ZFBase::ReleaseModule<HttpManager>(); });
+  EXPECT_EQ(released.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  sync.Release();
+  released.get();
+  EXPECT_EQ(completed.load(), 1);
+  EXPECT_EQ(local.Read("w.bin"), body);
+  EXPECT_FALSE(fs::exists(Local("w.bin.tmp")));
+}
