@@ -127,6 +127,8 @@ void BM_Manager(benchmark::State& state, const Workload& w, bool sync) {
       auto d = manager->Download(out.string(), FileName(i), FileName(i), [&](IMission&) { ++done; },
                                  static_cast<int>(w.size));
       d->MainThreadFailureCallback = [&](IMission&) { ++failed; };
+      // As the download step queues the files the integrity check holds to their size.
+      d->SizeVerified = sync;
     }
     // The frame loop of a game that is doing nothing else: frames back to back, each one
     // handing finished slots their next file.
@@ -288,9 +290,9 @@ void PrintSummary() {
     }
   }
   std::printf(
-      "morvane downloads as the update step does: each file is synced (off the slot's path) before its\n"
-      "rename and the batch ends with a sync of its folder (timed); curl, aria2c and morvane-nosync never "
-      "sync.\n");
+      "morvane downloads as the update step does: each file held to its listed size is written out and\n"
+      "waited for (off the slot's path) before its rename, and the batch ends with a sync of its folder\n"
+      "(timed); curl, aria2c and morvane-nosync never sync.\n");
   if (!g_samples["cap/morvane"].empty())
     std::printf("\nspeed cap: %.0f MiB/s, one %zu MiB file: wall / allowed time %.3f (1.0 = exactly the cap)\n",
                 kCap / 1048576.0, kCapped.size / 1048576, Median(g_samples["cap/morvane"]).wall);

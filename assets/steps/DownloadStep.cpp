@@ -139,11 +139,12 @@ bool DownloadStep::Send(const std::shared_ptr<Shared>& shared, HttpManager& mana
 
 void DownloadStep::MakeBatchDurable() {
   if (shared_->unsynced.exchange(0) == 0) return;
-  // Each file's data was on the device before its rename (the download manager's flusher); what
-  // is left is the folders' entries, one sync per folder rather than one of the whole file
-  // system, which would also wait for every other process's dirty data. A failure is logged and
-  // changes nothing else: a rename that is lost leaves the file missing, and the integrity check
-  // fetches it again on the next start.
+  // Each file's data was written out before its rename (the download manager's flushers; fully
+  // synced unless the check holds it to its size). What is left is the folders' entries and the
+  // files' sizes: one sync per folder commits them, instead of a sync of the whole file system,
+  // which would also wait for every other process's dirty data. A failure is logged and changes
+  // nothing else: a file a lost commit leaves short or missing is fetched again by the integrity
+  // check on the next start.
   std::set<std::string> folders;
   {
     std::lock_guard lock(shared_->mutex);

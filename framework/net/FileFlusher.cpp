@@ -15,21 +15,21 @@ bool FileFlusher::Add(Job job) {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { Run(); });
   }
   cv_.notify_one();
   return true;
 }
 
 void FileFlusher::Shutdown() {
-  std::thread thread;
+  std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    thread = std::move(thread_);
+    threads.swap(threads_);
   }
   cv_.notify_all();
-  if (thread.joinable()) thread.join();
+  for (auto& thread : threads) thread.join();
   std::lock_guard lock(mutex_);
   stopping_ = false;
 }
@@ -42,7 +42,9 @@ std::size_t FileFlusher::Pending() {
 void FileFlusher::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    --idle_;
     if (jobs_.empty()) return;  // stopping, and everything ran
     Job job = std::move(jobs_.front());
     jobs_.pop_front();

@@ -260,14 +260,17 @@ void TSHttp::Commit(HttpDownloader& downloader, const PendingRename& pending, st
       error = "cannot open " + pending.tmp + ": " + std::strerror(errno);
       return end(3);
     }
-    const int synced = SyncData(fd);
+    const int synced = pending.dataOnly ? ::sync_file_range(fd, 0, 0,
+                                                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                                SYNC_FILE_RANGE_WAIT_AFTER)
+                                        : SyncData(fd);
     const int why = errno;
     ::close(fd);
     if (synced != 0) {
       error = "cannot flush " + pending.tmp + ": " + std::strerror(why);
       return end(3);
     }
-    syncedFiles.fetch_add(1, std::memory_order_relaxed);
+    if (!pending.dataOnly) syncedFiles.fetch_add(1, std::memory_order_relaxed);
     // One rename: the target is at every moment either the old file or the whole new one.
     if (pending.facade) {
       VirtualSystem::FileEx::Move(pending.tmpName, pending.targetName);
@@ -353,14 +356,20 @@ bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
       request.range = engine::HttpByteRange{existing, -1, true};  // a 200 answer starts over
     }
 
-    // Why the sync before the rename is left to the caller when it can take it: a sync on the
-    // slot's own path costs the slot a device round trip per file, two to four times the
-    // transfer of a small file, and a sync of the whole file system at the end of a batch waits
-    // for every other process's dirty data too. So a slot that can hand its file on starts the
-    // write-back and leaves the whole temporary file to the manager's flusher, which syncs this
-    // file alone and renames it only then (HttpManager::Work), while the slot takes its next
-    // record. Every renamed file is thus whole on the device, on any file system, and nothing
-    // relies on a later check to notice a file whose data never arrived.
+    // Why the sync before the rename is left to the caller when it can take it, and why a file
+    // held to its size gets less than a full sync. A sync on the slot's own path costs the slot a
+    // device round trip per file, two to four times the transfer of a small file; a sync of the
+    // whole file system at the end of a batch waits for every other process's dirty data too.
+    // So the slot starts the write-back and hands the whole temporary file to the manager's
+    // flusher threads, which put it on the device and rename it only then (HttpManager::Work),
+    // while the slot takes its next record. A full sync flushes the device's cache once per file,
+    // a few milliseconds each that parallel syncs share only in part: it is kept for files that
+    // nothing checks later. A file the integrity check holds to its listed size is only written
+    // out and waited for before its rename: the file systems a phone uses (ext4 in ordered mode,
+    // f2fs, XFS) never make a file's size durable ahead of its data, so a power cut leaves it
+    // short or empty, never full length with stale blocks, and the check fetches it again; the
+    // download step syncs the batch's folders (which commits the journal) before it records the
+    // batch as done.
     const bool durable = syncToDisk.load(std::memory_order_relaxed);
     const bool defer = durable && pending != nullptr;
     sink = std::make_unique<TmpFileSink>(tmp, existing, durable && !defer, defer);
@@ -373,7 +382,8 @@ bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
       return end(3, result.success ? sink->Error() : result.error);
     }
     if (defer) {
-      *pending = PendingRename{tmp, target, tmpName, downloader.filePath, facade};
+      *pending = PendingRename{tmp, target, tmpName, downloader.filePath, facade,
+                               downloader.SizeVerified && downloader.Length > 0};
       SetLastError({});
       return true;
     }

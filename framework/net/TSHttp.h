@@ -68,6 +68,9 @@ class TSHttp {
     std::string tmpName;  // the file facade's names, when the record's path is virtual
     std::string targetName;
     bool facade = false;
+    // Held to its size by whoever queued it: its data is written out and waited for, without the
+    // device cache flush of a full sync (see Transfer).
+    bool dataOnly = false;
   };
   // As DownloadFile, except that a whole body that must reach the device before its rename is
   // not renamed here: it is described in `pending`, the record keeps State 1 and the call returns

@@ -33,6 +33,7 @@
 #include "tools/content/TerrainTreeWriter.h"
 #include "world/terrain/QTreeTerrain.h"
 #include "world/terrain/QTreeTerrainControl.h"
+#include "world/terrain/TBRuntime5.h"
 
 using ZRender::QuadTreeSceneData;
 using ZRender::BigWorld::LoadState;
@@ -164,8 +165,14 @@ TEST_F(WorldControlTest, ATerrainIsDrawnAndDisposedWithItsWorld) {
   wc->PreLoading();
   ASSERT_TRUE(wc->world);
 
+  // Low-mix on, so that the terrain holds a bake whose textures its disposal gives back.
+  ZRender::QTreeTerrainControl::LowMix = true;
+  ZRender::QTreeTerrainControl::LowMixSize = 4;
   auto* data = engine::Object::New<ZRender::QTreeTerrainData>();
   data->material = engine::Object::New<engine::Material>();
+  data->simpleBase = engine::Object::New<engine::Material>();
+  data->simpleMat = engine::Object::New<engine::Material>();
+  data->bakeMat = engine::Object::New<engine::Material>();
   data->tree = ZRender::QTree::ReadArray(
                    morvane::tools::WriteTerrainTree(morvane::tools::FullTerrainTree(0, 0, 1024, 256, 1)))
                    .value();
@@ -177,8 +184,9 @@ TEST_F(WorldControlTest, ATerrainIsDrawnAndDisposedWithItsWorld) {
   ZRender::FrustumCut::cameraPos = {1, 0, 1};                      // the four quadrants
   ZRender::FrustumCut::ForWard = {0, 0, 1};
 
-  // The single-threaded draw updates the world only; the terrain is culled and drawn by the
-  // immediate draw.
+  ASSERT_TRUE(terrain->blocks.front().bakeRuntime);
+  // The single-threaded draw updates the world only; the terrain is baked, culled and drawn by
+  // the immediate draw (the quadrants are too large for the rings: all far).
   wc->Draw();
   Frame();
   EXPECT_TRUE(TerrainDraws().empty());
@@ -194,8 +202,13 @@ TEST_F(WorldControlTest, ATerrainIsDrawnAndDisposedWithItsWorld) {
   ASSERT_EQ(TerrainDraws().size(), 1u);
   EXPECT_EQ(TerrainDraws().front()->instanceCount, 4);
 
+  EXPECT_TRUE(terrain->blocks.front().bakeRuntime->Done());
+
+  const std::size_t pooled = ZRender::TBRuntime5::PooledCount();
   wc->Dispose();
   EXPECT_FALSE(wc->world);
+  EXPECT_EQ(ZRender::TBRuntime5::PooledCount(), pooled + 6);  // the bake's six ring textures
+  EXPECT_FALSE(terrain->blocks.front().bakeRuntime->Done());
 }
 
 TEST_F(WorldControlTest, ATerrainBehaviourFromABundleBuildsOneBlockPerAsset) {

@@ -11,6 +11,7 @@
 #include "framework/core/CLog.h"
 #include "world/FrustumCut.h"
 #include "world/terrain/QTreeTerrainControl.h"
+#include "world/terrain/TBRuntime5.h"
 
 namespace ZRender {
 
@@ -376,6 +377,8 @@ void QTreeTerrainBlock::SetBakeValues(int ring) {
   if (!bakeRuntime) return;
   const TBRuntime& b = *bakeRuntime;
   propertyBlock.SetVector(NID_BakeBorder, ring == 0 ? b.border0() : b.border1());
+  propertyBlock.SetTexture(NID_Albedo, (ring == 0 ? b.albedo0 : b.albedo1).get());
+  propertyBlock.SetTexture(NID_Mask, (ring == 0 ? b.normal0 : b.normal1).get());
 }
 
 void QTreeTerrainBlock::InitialBakeRuntime() {
@@ -383,7 +386,14 @@ void QTreeTerrainBlock::InitialBakeRuntime() {
   QTreeTerrainData* data = terrainData.get();
   if (!data) return;
   data->InitialBakeMat();
-  // The ring textures come with the bake runtime of the low-mix mode.
+  auto bake = std::make_unique<TBRuntime5>();
+  bake->bakeMat = data->bakeMat.get();
+  bake->worldPos = data->worldPos;
+  bake->worldSize = data->TerrainSize;
+  bake->cellSize = data->CellSize <= 1.0f ? data->CellSize * 2.0f : data->CellSize;
+  bake->Initial(QTreeTerrainControl::LowMixSize);
+  bake->layerArgs = data->layerArgs;
+  bakeRuntime = std::move(bake);
 }
 
 }  // namespace ZRender

@@ -20,13 +20,15 @@ class QTreeTerrainControl {
   static inline bool LowMix = false;
   // The device renders into more than one target at once (refreshed by Initial).
   static inline bool Mrt = true;
-  static constexpr int LowMixSize = 128;  // texels per bake cell
+  // Texels per bake cell of the low-mix rings (tests use smaller rings).
+  static inline int LowMixSize = 128;
   // Centre of the baked rings.
   static inline engine::Vector3 RolePos{};
   static void ResetStaticsForTests() {
     DEBUG_OFF_DRAW = false;
     LowMix = false;
     Mrt = true;
+    LowMixSize = 128;
     RolePos = {};
   }
 

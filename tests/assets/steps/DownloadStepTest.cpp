@@ -128,10 +128,11 @@ TEST_F(DownloadStepTest, ScriptsQueueIntoAFolderAndHearDownloadOver) {
   EXPECT_EQ(server.RequestsFor("/assetsbundle/role/x_1.ab"), 0);
 }
 
-// A power cut after a rename the device had not yet made durable would leave the target empty or
-// short. Every file the step fetches is on the device before its rename, the ones the check
-// takes by their presence alone too; and should a device still lose data under a renamed file,
-// the next start's check must fetch it again.
+// A power cut after a rename the device had not yet made durable leaves the target empty or
+// short: the file systems in use never make a size durable ahead of the data. The files the
+// integrity check holds to their size are written out, not fully synced, before their rename;
+// after such a cut the next start's check must fetch them again, and a file the check takes by
+// its presence alone must have been synced before its rename.
 TEST_F(DownloadStepTest, APowerCutBeforeTheDataIsDurableLeavesNoFileTheCheckTakesAsWhole) {
   AddDownloadManager();
   std::vector<AssetsInfo> list{Serve("role", "hero_1", 70000, 1), Serve("role", "sword_1", 4000, 2),
@@ -142,9 +143,8 @@ TEST_F(DownloadStepTest, APowerCutBeforeTheDataIsDurableLeavesNoFileTheCheckTake
   step->SetAddDone(true);
   ASSERT_TRUE(UpdateUntil([&] { return step->Done(); }));
   EXPECT_EQ(step->downloadCount(), 4);
-  // Each file waited for the device before its rename, the script archive, which the check
-  // cannot hold to a size, among them.
-  EXPECT_EQ(morvane::Framework::Http::TSHttp::SyncedFiles() - syncedBefore, 4);
+  // Only the script archive, which the check cannot hold to a size, waited for a full sync.
+  EXPECT_EQ(morvane::Framework::Http::TSHttp::SyncedFiles() - syncedBefore, 1);
 
   // The cut, as the device may keep the renamed files: nothing of one file's data, part of
   // another's; the third reached the device whole.

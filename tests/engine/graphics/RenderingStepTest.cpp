@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
@@ -25,6 +26,7 @@ class RenderingStepTest : public ::testing::Test {
   static void Reset() {
     Player::Reset();
     Camera::ResetForTests();
+    Log::Reset();
   }
 
   // A camera at the origin looking along +z.
@@ -124,6 +126,37 @@ TEST_F(RenderingStepTest, ImmediateDrawsReachTheirCamerasWithValuesOfTheirTime) 
   // The queue is this frame's only.
   Player::Frame();
   EXPECT_TRUE(FrameRecord::Last().draws.empty());
+}
+
+TEST_F(RenderingStepTest, ProceduralDrawsCarryTheirBoundsCountAndSettings) {
+  auto* mat = Object::New<Material>(Object::New<Shader>("Test/Unlit"));
+  Camera* a = MakeCamera("a", 0.0f);
+  Camera* b = MakeCamera("b", 1.0f, ~(1 << 6));  // does not see layer 6
+  Mesh* mesh = Cube();
+  MaterialPropertyBlock block;
+  block.SetFloatArray("_Index", {4, 5, 6});
+  const Bounds bounds({1, 2, 3}, {8, 8, 8});
+  Graphics::DrawMeshInstancedProcedural(mesh, 0, mat, bounds, 3, &block, ShadowCastingMode::Off, true, 6, nullptr,
+                                        LightProbeUsage::Off);
+  Graphics::DrawMeshInstancedProcedural(mesh, 0, mat, bounds, 0, &block);  // no instances: nothing
+  Graphics::DrawMeshInstancedProcedural(nullptr, 0, mat, bounds, 2, &block);
+  EXPECT_EQ(Log::Count(LogType::Error), 1u);
+  Player::Frame();
+
+  ASSERT_EQ(FrameRecord::Last().draws.size(), 1u);
+  EXPECT_TRUE(FrameRecord::Last().DrawsFor(b).empty());
+  const DrawRecord& d = *FrameRecord::Last().DrawsFor(a).at(0);
+  EXPECT_TRUE(d.procedural);
+  EXPECT_EQ(d.instanceCount, 3);
+  EXPECT_EQ(d.bounds.center, Vector3(1, 2, 3));
+  EXPECT_EQ(d.bounds.extents, Vector3(4, 4, 4));
+  EXPECT_FALSE(d.castShadows);
+  EXPECT_TRUE(d.receiveShadows);
+  EXPECT_EQ(d.layer, 6);
+  EXPECT_EQ(d.lightProbeUsage, LightProbeUsage::Off);
+  const ShaderValue* index = FindValue(d.properties, "_Index");
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(std::get<std::vector<float>>(*index), (std::vector<float>{4, 5, 6}));
 }
 
 TEST_F(RenderingStepTest, APipelineDrivesTheCamerasAndCommandBuffersRecordTheirValues) {

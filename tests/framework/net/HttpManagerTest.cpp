@@ -589,8 +589,8 @@ TEST_F(HttpManagerTest, AWholeFileIsRenamedOnlyAfterItsSyncWhileTheSlotGoesOn) {
     ASSERT_TRUE(manager->Download(d, 1));
   }
   const int64_t syncedBefore = TSHttp::SyncedFiles();
-  // The one slot fetched both files while the first still waits for the device.
-  ASSERT_TRUE(Frames([&] { return sync.calls.load() == 1 && server.RequestsFor("/cdn/second.bin") == 1 &&
+  // The one slot fetched the second file while the first still waited for the device.
+  ASSERT_TRUE(Frames([&] { return sync.calls.load() == 2 && server.RequestsFor("/cdn/second.bin") == 1 &&
                                   fs::exists(Local("second.bin.tmp")) &&
                                   fs::file_size(Local("second.bin.tmp")) == second.size(); }));
   RunFrames(3);

@@ -25,6 +25,7 @@
 #include "world/FrustumCut.h"
 #include "world/terrain/QTreeTerrain.h"
 #include "world/terrain/QTreeTerrainControl.h"
+#include "world/terrain/TBRuntime5.h"
 
 using engine::DrawRecord;
 using engine::Vector3;
@@ -237,6 +238,141 @@ TEST_F(QTreeTerrainDraw, DrawRepeatsTheLastCullThroughTheEngine) {
   const DrawRecord* queued = draws[0]->source == engine::DrawSource::Immediate ? draws[0] : draws[1];
   EXPECT_EQ(queued->instanceCount, 5);
   ExpectVectors(VectorsOf(*queued, "_Pos", 5), kPositions, "_Pos");
+}
+
+// A 1024-unit block four levels deep, seen whole from (0, 10, 0) (nothing cut): around the
+// camera 16 leaves of 64, then 12 nodes of 128 and 12 of 256, 40 patches. Bake cells of 8 put
+// ring 0 at [-72, 80]² and ring 1 (cells of 32) at [-288, 320]²: the four leaves at the origin
+// lie in ring 0, the rest of [-256, 256]² in ring 1, the twelve outer nodes in neither.
+class QTreeTerrainLowMix : public QTreeTerrainDraw {
+ protected:
+  void SetUp() override {
+    QTreeTerrainDraw::SetUp();
+    auto tree = ZRender::QTree::ReadArray(
+        morvane::tools::WriteTerrainTree(morvane::tools::FullTerrainTree(0, 0, 1024, 256, 4)));
+    ASSERT_TRUE(tree);
+    data->tree = *tree;
+    data->CellSize = 8;
+    QTreeTerrainControl::LowMixSize = 4;  // 76-texel ring textures
+    simple = engine::Object::New<engine::Material>();
+    simpleBase = engine::Object::New<engine::Material>();
+    bake = engine::Object::New<engine::Material>();
+    data->simpleMat = simple;
+    data->simpleBase = simpleBase;
+    data->bakeMat = bake;
+    QTreeTerrainControl::LowMix = true;
+    FrustumCut::Planes2.fill(Vector4(0, 0, 0, 1));  // nothing outside
+    FrustumCut::cameraPos = {0, 10, 0};
+    FrustumCut::ForWard = {0, 0, 1};
+  }
+  // The procedural draws recorded into the shared buffer since it was last cleared.
+  static std::vector<const engine::RenderCommand*> Recorded() {
+    std::vector<const engine::RenderCommand*> out;
+    for (const auto& c : ZRender::DrawBuffer::AftOpaque().commands())
+      if (c.kind == engine::CommandKind::DrawMeshInstancedProcedural) out.push_back(&c);
+    return out;
+  }
+  static Vector4 VectorOf(const engine::RenderCommand& c, const char* name) {
+    return c.properties.GetVector(name);
+  }
+
+  engine::Material* simple = nullptr;
+  engine::Material* simpleBase = nullptr;
+  engine::Material* bake = nullptr;
+};
+
+TEST_F(QTreeTerrainLowMix, PatchesInsideTheBakedRingsUseTheBakedMaterial) {
+  control.Initial({data});
+  QTreeTerrainBlock& block = control.blocks.front();
+  ASSERT_TRUE(block.LowMix);
+  ASSERT_TRUE(block.bakeRuntime);  // made with the block
+  control.MainUpdate();             // the first bake step bakes both rings at once: 18 quads
+  EXPECT_EQ(engine::FrameRecord::Current().immediate.size(), 18u);
+  EXPECT_TRUE(block.bakeRuntime->Done());
+  EXPECT_EQ(block.level, 2);
+
+  const auto draws = Recorded();
+  ASSERT_EQ(draws.size(), 3u);
+  const engine::RenderCommand& far = *draws[0];
+  const engine::RenderCommand& ring0 = *draws[1];
+  const engine::RenderCommand& ring1 = *draws[2];
+  EXPECT_EQ(far.material.get(), simpleBase);
+  EXPECT_EQ(far.instanceCount, 12);
+  EXPECT_EQ(ring0.material.get(), simple);
+  EXPECT_EQ(ring0.instanceCount, 4);
+  EXPECT_EQ(ring1.material.get(), simple);
+  EXPECT_EQ(ring1.instanceCount, 24);
+  EXPECT_FALSE(far.properties.values().empty());
+  EXPECT_TRUE(Same(VectorOf(ring0, "_BakeBorder"), {-72, -72, 152, 152}));
+  EXPECT_TRUE(Same(VectorOf(ring1, "_BakeBorder"), {-288, -288, 608, 608}));
+  const ZRender::TBRuntime& bake = *block.bakeRuntime;
+  EXPECT_EQ(ring0.properties.GetTexture("_AlbedoMap"), bake.albedo0.get());
+  EXPECT_EQ(ring0.properties.GetTexture("_MaskMap"), bake.normal0.get());
+  EXPECT_EQ(ring1.properties.GetTexture("_AlbedoMap"), bake.albedo1.get());
+  EXPECT_EQ(ring1.properties.GetTexture("_MaskMap"), bake.normal1.get());
+  EXPECT_NE(bake.albedo0.get(), nullptr);
+  EXPECT_NE(bake.albedo0.get(), bake.albedo1.get());
+  EXPECT_EQ(far.properties.GetTexture("_AlbedoMap"), nullptr);  // the block is cleared per draw
+
+  // Ring 0 holds the four leaves at the origin, in the cull's order.
+  const std::vector<Vector4> near = {{-32, 0, -32, 1}, {32, 0, -32, 1}, {-32, 0, 32, 1}, {32, 0, 32, 1}};
+  const auto positions = [](const engine::RenderCommand& c) {
+    const auto all = c.properties.GetVectorArray(engine::Shader::PropertyToID("_Pos"));
+    return std::vector<Vector4>(all.begin(), all.begin() + c.instanceCount);
+  };
+  ExpectVectors(positions(ring0), near, "ring 0");
+  for (const Vector4& p : positions(far)) EXPECT_EQ(p.w, 4.0f);  // the 256-unit nodes
+  for (const Vector4& p : positions(ring1)) EXPECT_TRUE(p.w == 1.0f || p.w == 2.0f);
+}
+
+TEST_F(QTreeTerrainLowMix, TheSplitWaitsForTheBakeAndAStillCameraRecullsWhenItIsDone) {
+  QTreeTerrainControl::RolePos = {5000, 0, 0};  // off the terrain: nothing is baked
+  control.Initial({data});
+  QTreeTerrainBlock& block = control.blocks.front();
+  control.MainUpdate();
+  ASSERT_EQ(Recorded().size(), 1u);
+  EXPECT_EQ(Recorded()[0]->material.get(), simpleBase);  // every patch far until the bake is done
+  EXPECT_EQ(Recorded()[0]->instanceCount, 40);
+  EXPECT_EQ(block.level, 0);
+  EXPECT_TRUE(engine::FrameRecord::Current().immediate.empty());
+
+  // A still camera keeps the buffers while the bake's readiness matches them...
+  FrustumCut::SameFrustum = true;
+  FrustumCut::SameFrame = 3;
+  ZRender::DrawBuffer::AftOpaque().Clear();
+  EXPECT_FALSE(block.MainCull());
+  // ...and culls once more when the bake becomes ready.
+  QTreeTerrainControl::RolePos = {};
+  control.MainUpdate();
+  EXPECT_TRUE(block.bakeRuntime->Done());
+  EXPECT_EQ(block.level, 2);
+  ASSERT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(Recorded()[1]->instanceCount, 4);
+  // Ready and still: no cull, the same three draws.
+  ZRender::DrawBuffer::AftOpaque().Clear();
+  EXPECT_FALSE(block.MainCull());
+  control.MainUpdate();
+  ASSERT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(Recorded()[2]->instanceCount, 24);
+}
+
+TEST_F(QTreeTerrainLowMix, DirectDrawKeepsThePatchMaterialAndLeavesRingOneOut) {
+  control.Initial({data});
+  control.MainUpdate();  // bake and split
+  ASSERT_EQ(control.blocks.front().level, 2);
+  control.Draw();
+  std::vector<const DrawRecord*> queued;
+  engine::Player::Frame();
+  for (const DrawRecord* d : TerrainDraws())
+    if (d->source == engine::DrawSource::Immediate) queued.push_back(d);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0]->material.get(), material);  // not the low-mix base material
+  EXPECT_EQ(queued[0]->instanceCount, 12);
+  EXPECT_EQ(queued[1]->material.get(), simple);
+  EXPECT_EQ(queued[1]->instanceCount, 4);
+  const engine::ShaderValue* border = engine::FindValue(queued[1]->properties, "_BakeBorder");
+  ASSERT_NE(border, nullptr);
+  EXPECT_TRUE(Same(std::get<Vector4>(*border), {-72, -72, 152, 152}));
 }
 
 TEST(QTreeTerrainMaterials, ShadowKeywordFollowsThePipelineAsset) {
