@@ -323,6 +323,26 @@ TEST_F(TBRuntime5Test, ACellSizeOfZeroKeepsTheDefault) {
   ExpectST(Drawn()[0], {494 / 1024.0f, 494 / 1024.0f, 38 / 1024.0f, 38 / 1024.0f}, "ring 0");
 }
 
+TEST_F(TBRuntime5Test, UnusableTexelCountsNeitherCrashNorPretend) {
+  // Less than one texel per cell is one texel: 19-texel rings that bake and shift.
+  auto small = Make(0);
+  EXPECT_EQ(small->maxSize, 19);
+  small->JumpPosition({1, 0, 1});
+  small->ImmediateBake();
+  EXPECT_TRUE(small->SampleCell2({3.5f, 0, 1}));
+  EXPECT_EQ(small->albedo0->name(), "albedo0");
+  // Rings too large to hold in memory get no pixels: the bake is recorded, the shift's copies are
+  // refused with an error, nothing crashes.
+  auto huge = Make(1 << 20);
+  EXPECT_FALSE(huge->albedo0->hasPixels());
+  huge->JumpPosition({1, 0, 1});
+  huge->ImmediateBake();
+  EXPECT_TRUE(huge->Done());
+  engine::Log::Reset();
+  EXPECT_TRUE(huge->SampleCell2({3.5f, 0, 1}));
+  EXPECT_TRUE(engine::Log::Contains("Graphics.CopyTexture"));
+}
+
 TEST_F(TBRuntime5Test, EachRuntimeBakesIntoItsOwnTexturesAndReleasedOnesAreReused) {
   auto texturesOf = [](const TBRuntime5& r) {
     return std::set<RenderTexture*>{r.tmpRT.get(),  r.tmpRT2.get(), r.albedo0.get(),
