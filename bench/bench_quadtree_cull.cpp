@@ -3,7 +3,7 @@
 // units above the densest block; against a plain loop over the same boxes with the shared
 // frustum box test, appending the matrices that pass to a reserved vector, in the same run.
 // After the run it counts the allocations of 100 warm culls, and of 100 warm culls with their
-// draws recorded.
+// draws recorded, and says whether both stayed at none.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -227,18 +227,23 @@ BENCHMARK(BM_PlainCull_Street)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadTreeCull_Overhead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCull_Overhead)->Unit(benchmark::kMicrosecond);
 
+// Goal: once warm, a cull and the recording of its draws allocate nothing.
 void CountAllocations() {
   World& w = TheWorld();
+  bool met = true;
   for (bool overhead : {false, true}) {
     w.Look(overhead);
     for (bool record : {false, true}) {
       for (int i = 0; i < 5; ++i) w.CullAndRecord(record);  // warm-up
       const long before = allocations.load();
       for (int i = 0; i < 100; ++i) w.CullAndRecord(record);
+      const long counted = allocations.load() - before;
+      met = met && counted == 0;
       std::printf("allocations over 100 warm %s culls%s: %ld\n", overhead ? "overhead" : "street",
-                  record ? " with their draws recorded" : "", allocations.load() - before);
+                  record ? " with their draws recorded" : "", counted);
     }
   }
+  std::printf("allocation goal (none after warm-up, cull and record): %s\n", met ? "met" : "NOT met");
   const auto& b = w.world->insrenders1;
   std::printf("instances drawn from above: LOD 0 %d, LOD 1/2 %d\n", b[0].front.normal.count, b[1].front.normal.count);
 }

@@ -9,24 +9,47 @@
 
 namespace engine {
 
+void CommandBuffer::Clear() {
+  // Reversed, so the first command of the next frame takes the first slot of this one and finds
+  // storage shaped as it needs.
+  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) spare_.push_back(std::move(*it));
+  commands_.clear();
+}
+
+RenderCommand& CommandBuffer::Add(CommandKind kind, const MaterialPropertyBlock* properties) {
+  if (spare_.empty()) spare_.emplace_back();
+  RenderCommand& slot = spare_.back();
+  std::vector<Matrix4x4> matrices = std::move(slot.matrices);
+  MaterialPropertyBlock block = std::move(slot.properties);
+  slot = RenderCommand{};
+  slot.kind = kind;
+  matrices.clear();
+  slot.matrices = std::move(matrices);
+  slot.properties = std::move(block);
+  // Filled while the slot is still spare: `properties` may be one of this buffer's commands.
+  if (properties)
+    slot.properties = *properties;
+  else
+    slot.properties.Clear();
+  commands_.push_back(std::move(slot));
+  spare_.pop_back();
+  return commands_.back();
+}
+
 void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int subMesh, int shaderPass,
                              const MaterialPropertyBlock* properties) {
-  RenderCommand c;
-  c.kind = CommandKind::DrawMesh;
+  RenderCommand& c = Add(CommandKind::DrawMesh, properties);
   c.mesh = Handle<Mesh>(mesh);
   c.subMesh = subMesh;
   c.material = Handle<Material>(material);
   c.shaderPass = shaderPass;
   c.matrices.push_back(matrix);
-  if (properties) c.properties = *properties;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int shaderPass,
                                       std::span<const Matrix4x4> matrices, int count,
                                       const MaterialPropertyBlock* properties) {
-  RenderCommand c;
-  c.kind = CommandKind::DrawMeshInstanced;
+  RenderCommand& c = Add(CommandKind::DrawMeshInstanced, properties);
   c.mesh = Handle<Mesh>(mesh);
   c.subMesh = subMesh;
   c.material = Handle<Material>(material);
@@ -34,37 +57,28 @@ void CommandBuffer::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* materia
   const std::size_t n = std::min(matrices.size(), static_cast<std::size_t>(std::max(count, 0)));
   c.matrices.assign(matrices.begin(), matrices.begin() + static_cast<std::ptrdiff_t>(n));
   c.instanceCount = static_cast<int>(n);
-  if (properties) c.properties = *properties;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, int shaderPass, int count,
                                                 const MaterialPropertyBlock* properties) {
-  RenderCommand c;
-  c.kind = CommandKind::DrawMeshInstancedProcedural;
+  RenderCommand& c = Add(CommandKind::DrawMeshInstancedProcedural, properties);
   c.mesh = Handle<Mesh>(mesh);
   c.subMesh = subMesh;
   c.material = Handle<Material>(material);
   c.shaderPass = shaderPass;
   c.instanceCount = std::max(count, 0);
-  if (properties) c.properties = *properties;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::GetTemporaryRT(std::string name, const RenderTextureDescriptor& descriptor, FilterMode filter) {
-  RenderCommand c;
-  c.kind = CommandKind::GetTemporaryRT;
+  RenderCommand& c = Add(CommandKind::GetTemporaryRT);
   c.targetName = std::move(name);
   c.descriptor = descriptor;
   c.filter = filter;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::ReleaseTemporaryRT(std::string name) {
-  RenderCommand c;
-  c.kind = CommandKind::ReleaseTemporaryRT;
+  RenderCommand& c = Add(CommandKind::ReleaseTemporaryRT);
   c.targetName = std::move(name);
-  commands_.push_back(std::move(c));
 }
 
 }  // namespace engine
@@ -73,64 +87,50 @@ namespace engine {
 
 void CommandBuffer::IssuePluginCustomTextureUpdateV2(RenderEventCallback callback, Texture* texture,
                                                      uint32_t userData) {
-  RenderCommand c;
-  c.kind = CommandKind::PluginTextureUpdate;
+  RenderCommand& c = Add(CommandKind::PluginTextureUpdate);
   c.callback = callback;
   c.texture = Handle<Texture>(texture);
   c.userData = userData;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetRenderTarget(std::string target, RenderBufferLoadAction colorLoad,
                                     RenderBufferStoreAction colorStore, RenderBufferLoadAction depthLoad,
                                     RenderBufferStoreAction depthStore) {
-  RenderCommand c;
-  c.kind = CommandKind::SetRenderTarget;
+  RenderCommand& c = Add(CommandKind::SetRenderTarget);
   c.targetName = std::move(target);
   c.colorLoad = colorLoad;
   c.colorStore = colorStore;
   c.depthLoad = depthLoad;
   c.depthStore = depthStore;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& backgroundColor) {
-  RenderCommand c;
-  c.kind = CommandKind::ClearRenderTarget;
+  RenderCommand& c = Add(CommandKind::ClearRenderTarget);
   c.clearDepth = clearDepth;
   c.clearColor = clearColor;
   c.backgroundColor = backgroundColor;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetViewMatrix(const Matrix4x4& view) {
-  RenderCommand c;
-  c.kind = CommandKind::SetViewMatrix;
+  RenderCommand& c = Add(CommandKind::SetViewMatrix);
   c.view = view;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {
-  RenderCommand c;
-  c.kind = CommandKind::SetViewProjectionMatrices;
+  RenderCommand& c = Add(CommandKind::SetViewProjectionMatrices);
   c.view = view;
   c.projection = projection;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetViewport(const Rect& pixelRect) {
-  RenderCommand c;
-  c.kind = CommandKind::SetViewport;
+  RenderCommand& c = Add(CommandKind::SetViewport);
   c.viewport = pixelRect;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetGlobalVector(std::string name, const Vector4& value) {
-  RenderCommand c;
-  c.kind = CommandKind::SetGlobalVector;
+  RenderCommand& c = Add(CommandKind::SetGlobalVector);
   c.globalName = std::move(name);
   c.vector = value;
-  commands_.push_back(std::move(c));
 }
 
 }  // namespace engine
@@ -139,32 +139,26 @@ namespace engine {
 
 void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
                          Material* material, int pass) {
-  RenderCommand c;
-  c.kind = CommandKind::Blit;
+  RenderCommand& c = Add(CommandKind::Blit);
   c.source = source;
   c.destination = destination;
   c.material = Handle<Material>(material);
   c.shaderPass = pass;
   c.targetName = destination.Name();
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetGlobalTexture(std::string name, const RenderTargetIdentifier& texture) {
-  RenderCommand c;
-  c.kind = CommandKind::SetGlobalTexture;
+  RenderCommand& c = Add(CommandKind::SetGlobalTexture);
   c.globalName = std::move(name);
   c.source = texture;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetGlobalVector(int nameID, const Vector4& value) { SetGlobalVector(Shader::IDToName(nameID), value); }
 
 void CommandBuffer::SetGlobalMatrix(std::string name, const Matrix4x4& value) {
-  RenderCommand c;
-  c.kind = CommandKind::SetGlobalMatrix;
+  RenderCommand& c = Add(CommandKind::SetGlobalMatrix);
   c.globalName = std::move(name);
   c.matrix = value;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::SetGlobalMatrix(int nameID, const Matrix4x4& value) { SetGlobalMatrix(Shader::IDToName(nameID), value); }
@@ -176,31 +170,23 @@ void CommandBuffer::SetGlobalTexture(std::string name, Texture* value) {
 void CommandBuffer::SetGlobalTexture(int nameID, Texture* value) { SetGlobalTexture(Shader::IDToName(nameID), value); }
 
 void CommandBuffer::SetGlobalDepthBias(float bias, float slopeBias) {
-  RenderCommand c;
-  c.kind = CommandKind::SetGlobalDepthBias;
+  RenderCommand& c = Add(CommandKind::SetGlobalDepthBias);
   c.depthBias = bias;
   c.slopeBias = slopeBias;
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::DisableScissorRect() {
-  RenderCommand c;
-  c.kind = CommandKind::DisableScissorRect;
-  commands_.push_back(std::move(c));
+  Add(CommandKind::DisableScissorRect);
 }
 
 void CommandBuffer::BeginSample(std::string name) {
-  RenderCommand c;
-  c.kind = CommandKind::BeginSample;
+  RenderCommand& c = Add(CommandKind::BeginSample);
   c.globalName = std::move(name);
-  commands_.push_back(std::move(c));
 }
 
 void CommandBuffer::EndSample(std::string name) {
-  RenderCommand c;
-  c.kind = CommandKind::EndSample;
+  RenderCommand& c = Add(CommandKind::EndSample);
   c.globalName = std::move(name);
-  commands_.push_back(std::move(c));
 }
 
 }  // namespace engine

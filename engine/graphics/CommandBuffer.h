@@ -100,10 +100,13 @@ class CommandBuffer {
 
   std::string name;
 
-  void Clear() { commands_.clear(); }
+  // Forgets the recorded commands; their slots, with the storage of their matrices and
+  // property values, are taken again by the commands recorded next.
+  void Clear();
   void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int subMesh = 0, int shaderPass = -1,
                 const MaterialPropertyBlock* properties = nullptr);
-  // `count` instances from the first `count` matrices (fewer when fewer are given).
+  // `count` instances from the first `count` matrices (fewer when fewer are given). The matrices
+  // must not be this buffer's own.
   void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int shaderPass, std::span<const Matrix4x4> matrices,
                          int count, const MaterialPropertyBlock* properties = nullptr);
 
@@ -146,7 +149,13 @@ class CommandBuffer {
   std::vector<RenderCommand>& mutableCommands() { return commands_; }
 
  private:
+  // Every add function records through this: the next command, of `kind` with every other field
+  // at its default and the given property values (none: empty), in a slot of an earlier frame
+  // when there is one, so recording the same frame again allocates nothing.
+  RenderCommand& Add(CommandKind kind, const MaterialPropertyBlock* properties = nullptr);
+
   std::vector<RenderCommand> commands_;
+  std::vector<RenderCommand> spare_;  // cleared slots, the next one to take last
 };
 
 }  // namespace engine

@@ -80,15 +80,66 @@ void ShaderPropertyStore::SetTextureScale(std::string_view n, const Vector2& s) 
 void ShaderPropertyStore::SetTextureOffset(std::string_view n, const Vector2& o) {
   SetTextureOffset(Shader::PropertyToID(n), o);
 }
-void ShaderPropertyStore::SetFloatArray(std::string_view n, std::vector<float> v) {
+void ShaderPropertyStore::SetFloatArray(std::string_view n, const std::vector<float>& v) {
+  SetFloatArray(Shader::PropertyToID(n), v);
+}
+void ShaderPropertyStore::SetVectorArray(std::string_view n, const std::vector<Vector4>& v) {
+  SetVectorArray(Shader::PropertyToID(n), v);
+}
+void ShaderPropertyStore::SetMatrixArray(std::string_view n, const std::vector<Matrix4x4>& v) {
+  SetMatrixArray(Shader::PropertyToID(n), v);
+}
+void ShaderPropertyStore::SetFloatArray(std::string_view n, std::vector<float>&& v) {
   SetFloatArray(Shader::PropertyToID(n), std::move(v));
 }
-void ShaderPropertyStore::SetVectorArray(std::string_view n, std::vector<Vector4> v) {
+void ShaderPropertyStore::SetVectorArray(std::string_view n, std::vector<Vector4>&& v) {
   SetVectorArray(Shader::PropertyToID(n), std::move(v));
 }
-void ShaderPropertyStore::SetMatrixArray(std::string_view n, std::vector<Matrix4x4> v) {
+void ShaderPropertyStore::SetMatrixArray(std::string_view n, std::vector<Matrix4x4>&& v) {
   SetMatrixArray(Shader::PropertyToID(n), std::move(v));
 }
+
+void ShaderPropertyStore::Clear() {
+  for (auto& entry : values_) {
+    const ShaderValueKind k = KindOf(entry.second);
+    if (k != ShaderValueKind::FloatArray && k != ShaderValueKind::VectorArray && k != ShaderValueKind::MatrixArray)
+      continue;
+    if (spare_.arrays.size() >= SpareArrays::kMax) break;
+    if (spare_.arrays.capacity() == 0) spare_.arrays.reserve(SpareArrays::kMax);
+    spare_.arrays.push_back(std::move(entry.second));
+  }
+  values_.clear();
+}
+
+template <class T>
+ShaderValue ShaderPropertyStore::TakeSpareArray() {
+  auto& spare = spare_.arrays;
+  for (std::size_t i = spare.size(); i-- > 0;) {
+    if (!std::holds_alternative<std::vector<T>>(spare[i])) continue;
+    ShaderValue v = std::move(spare[i]);
+    if (i + 1 != spare.size()) spare[i] = std::move(spare.back());
+    spare.pop_back();
+    return v;
+  }
+  return std::vector<T>{};
+}
+
+template <class T>
+void ShaderPropertyStore::PutArray(int id, const T* values, std::size_t count) {
+  if (id < 0) return;
+  auto it = LowerBound(values_, id);
+  if (it == values_.end() || it->first != id) it = values_.emplace(it, id, TakeSpareArray<T>());
+  auto* array = std::get_if<std::vector<T>>(&it->second);
+  if (!array) array = &it->second.template emplace<std::vector<T>>();
+  if (count == 0)
+    array->clear();
+  else
+    array->assign(values, values + count);
+}
+
+template void ShaderPropertyStore::PutArray<float>(int, const float*, std::size_t);
+template void ShaderPropertyStore::PutArray<Vector4>(int, const Vector4*, std::size_t);
+template void ShaderPropertyStore::PutArray<Matrix4x4>(int, const Matrix4x4*, std::size_t);
 
 float ShaderPropertyStore::GetFloat(int id) const {
   const ShaderValue* v = Find(id);

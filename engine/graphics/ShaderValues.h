@@ -2,6 +2,7 @@
 // Shader property values as materials, property blocks and the global store hold them, keyed by
 // property id (Shader::PropertyToID). A store is a flat list sorted by id, so a snapshot for the
 // frame record is a plain copy and a merge is one pass over two sorted lists.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,9 +58,17 @@ class ShaderPropertyStore {
   void SetTexture(int id, Texture* texture);
   void SetTextureScale(int id, const Vector2& scale);
   void SetTextureOffset(int id, const Vector2& offset);
-  void SetFloatArray(int id, std::vector<float> v) { Put(id, std::move(v)); }
-  void SetVectorArray(int id, std::vector<Vector4> v) { Put(id, std::move(v)); }
-  void SetMatrixArray(int id, std::vector<Matrix4x4> v) { Put(id, std::move(v)); }
+  // Arrays given by reference (or as a pointer and a count) are copied into the storage the
+  // store already holds for them, so a value set every frame does not allocate once warm.
+  void SetFloatArray(int id, const std::vector<float>& v) { PutArray(id, v.data(), v.size()); }
+  void SetVectorArray(int id, const std::vector<Vector4>& v) { PutArray(id, v.data(), v.size()); }
+  void SetMatrixArray(int id, const std::vector<Matrix4x4>& v) { PutArray(id, v.data(), v.size()); }
+  void SetFloatArray(int id, std::vector<float>&& v) { Put(id, std::move(v)); }
+  void SetVectorArray(int id, std::vector<Vector4>&& v) { Put(id, std::move(v)); }
+  void SetMatrixArray(int id, std::vector<Matrix4x4>&& v) { Put(id, std::move(v)); }
+  void SetFloatArray(int id, const float* values, std::size_t count) { PutArray(id, values, count); }
+  void SetVectorArray(int id, const Vector4* values, std::size_t count) { PutArray(id, values, count); }
+  void SetMatrixArray(int id, const Matrix4x4* values, std::size_t count) { PutArray(id, values, count); }
 
   // The same by name.
   void SetFloat(std::string_view name, float v);
@@ -70,9 +79,12 @@ class ShaderPropertyStore {
   void SetTexture(std::string_view name, Texture* texture);
   void SetTextureScale(std::string_view name, const Vector2& scale);
   void SetTextureOffset(std::string_view name, const Vector2& offset);
-  void SetFloatArray(std::string_view name, std::vector<float> v);
-  void SetVectorArray(std::string_view name, std::vector<Vector4> v);
-  void SetMatrixArray(std::string_view name, std::vector<Matrix4x4> v);
+  void SetFloatArray(std::string_view name, const std::vector<float>& v);
+  void SetVectorArray(std::string_view name, const std::vector<Vector4>& v);
+  void SetMatrixArray(std::string_view name, const std::vector<Matrix4x4>& v);
+  void SetFloatArray(std::string_view name, std::vector<float>&& v);
+  void SetVectorArray(std::string_view name, std::vector<Vector4>&& v);
+  void SetMatrixArray(std::string_view name, std::vector<Matrix4x4>&& v);
 
   // Missing values read as zero (identity for matrices, scale 1 offset 0 for textures, empty
   // arrays). Floats and ints read each other, as do vectors and colours.
@@ -98,7 +110,8 @@ class ShaderPropertyStore {
   bool Has(std::string_view name) const;
   const ShaderValue* Find(int id) const;
   void Remove(int id);
-  void Clear() { values_.clear(); }
+  // Empties the store; the storage of its arrays is kept for the arrays set after it.
+  void Clear();
   bool empty() const { return values_.empty(); }
   const PropertySnapshot& values() const { return values_; }
 
@@ -109,6 +122,25 @@ class ShaderPropertyStore {
   void Put(int id, ShaderValue v);
   TextureValue& TextureSlot(int id);
   PropertySnapshot values_;
+
+  // `values` must not point into this store's own arrays.
+  template <class T>
+  void PutArray(int id, const T* values, std::size_t count);
+  template <class T>
+  ShaderValue TakeSpareArray();
+
+  // Arrays of cleared values, handed to later array setters. A copy of the store starts
+  // without any: they are storage, not values.
+  struct SpareArrays {
+    static constexpr std::size_t kMax = 8;
+    std::vector<ShaderValue> arrays;
+    SpareArrays() = default;
+    SpareArrays(const SpareArrays&) {}
+    SpareArrays& operator=(const SpareArrays&) { return *this; }
+    SpareArrays(SpareArrays&&) noexcept = default;
+    SpareArrays& operator=(SpareArrays&&) noexcept = default;
+  };
+  SpareArrays spare_;
 };
 
 }  // namespace engine

@@ -478,31 +478,32 @@ void QuadTreeWorld::Record(engine::Mesh* mesh, int subMesh, engine::Material* ma
     }
     return;
   }
-  engine::MaterialPropertyBlock whole = *mpb;
+  // The slices' values are written into storage the world keeps, so drawing a large bucket
+  // every frame allocates nothing once warm.
+  slice_ = *mpb;
   const int idIndex = engine::Shader::PropertyToID("_Index");
   const int idLight = engine::Shader::PropertyToID("_LightmapST");
-  const bool hasIndex = whole.Has(idIndex);
-  const bool hasLight = whole.Has(idLight);
-  const std::vector<engine::Vector4> index = hasIndex ? whole.GetVectorArray(idIndex) : std::vector<engine::Vector4>{};
-  const std::vector<engine::Vector4> light = hasLight ? whole.GetVectorArray(idLight) : std::vector<engine::Vector4>{};
+  const engine::ShaderValue* indexValue = mpb->Find(idIndex);
+  const engine::ShaderValue* lightValue = mpb->Find(idLight);
+  const auto* index = indexValue ? std::get_if<std::vector<engine::Vector4>>(indexValue) : nullptr;
+  const auto* light = lightValue ? std::get_if<std::vector<engine::Vector4>>(lightValue) : nullptr;
+  auto slice = [&](int id, const std::vector<engine::Vector4>& v, int start, int n) {
+    const std::size_t b = std::min(static_cast<std::size_t>(start), v.size());
+    const std::size_t e = std::min(static_cast<std::size_t>(start + n), v.size());
+    slice_.SetVectorArray(id, v.data() + b, e - b);
+  };
   for (int start = 0; start < count; start += kMax) {
     const int n = count - start < kMax ? count - start : kMax;
-    auto slice = [&](const std::vector<engine::Vector4>& v) {
-      const auto b = v.begin() + std::min<std::ptrdiff_t>(start, static_cast<std::ptrdiff_t>(v.size()));
-      const auto e = v.begin() + std::min<std::ptrdiff_t>(start + n, static_cast<std::ptrdiff_t>(v.size()));
-      return std::vector<engine::Vector4>(b, e);
-    };
-    if (hasIndex) mpb->SetVectorArray(idIndex, slice(index));
-    if (hasLight) mpb->SetVectorArray(idLight, slice(light));
+    if (index) slice(idIndex, *index, start, n);
+    if (light) slice(idLight, *light, start, n);
     const auto part = all.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
     if (preZ) {
-      prez->DrawMeshInstanced(mesh, subMesh, material, 1, part, n, mpb.get());
-      alpha->DrawMeshInstanced(mesh, subMesh, material, 0, part, n, mpb.get());
+      prez->DrawMeshInstanced(mesh, subMesh, material, 1, part, n, &slice_);
+      alpha->DrawMeshInstanced(mesh, subMesh, material, 0, part, n, &slice_);
     } else {
-      opaque->DrawMeshInstanced(mesh, subMesh, material, 0, part, n, mpb.get());
+      opaque->DrawMeshInstanced(mesh, subMesh, material, 0, part, n, &slice_);
     }
   }
-  *mpb = whole;
 }
 
 void QuadTreeWorld::DrawSet(const RenderCBuffer& set, engine::Mesh* mesh, MaterialEx& mate, bool mirrored,

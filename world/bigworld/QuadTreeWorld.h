@@ -174,6 +174,7 @@ class QuadTreeWorld {
   std::shared_ptr<char> alive_;
   bool logged_ = false;
   std::vector<engine::Handle<engine::GameObject>> made_;  // instances made without a parent
+  engine::MaterialPropertyBlock slice_;  // a bucket's values cut to one slice of it
 };
 
 }  // namespace ZRender
