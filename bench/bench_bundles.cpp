@@ -134,8 +134,36 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBundles);
 }
 
-BENCHMARK(BM_ABManagerLoadRelease)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The same reads, each file's bytes kept until every file is read, as loaded bundles keep
+// theirs: the floor of any manager that holds what it loads (the bytes go to cold memory, not
+// to one buffer that stays in the cache).
+void BM_PlainReadHeld(benchmark::State& state) {
+  Data& d = D();
+  std::vector<std::unique_ptr<char[]>> held(d.files.size());
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < d.files.size(); ++i) {
+      int fd = open(d.files[i].c_str(), O_RDONLY);
+      if (fd < 0) {
+        state.SkipWithError("cannot open a bundle file");
+        return;
+      }
+      struct stat st{};
+      fstat(fd, &st);
+      held[i].reset(new char[static_cast<std::size_t>(st.st_size)]);
+      ssize_t n = read(fd, held[i].get(), static_cast<std::size_t>(st.st_size));
+      close(fd);
+      if (n > 0) total += static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(total);
+    for (auto& h : held) h.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * kBundles);
+}
+
+BENCHMARK(BM_ABManagerLoadRelease)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PlainReadHeld)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 class Capture : public morvane::bench::ConsoleReporterPlainWhenRedirected {
  public:
@@ -189,6 +217,13 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave.data());
+  // Five interleaved runs of each, compared by their medians, unless the command line asks
+  // otherwise: a busy machine slows both alike.
+  bool repetitions = false;
+  for (int i = 1; i < argc; ++i) repetitions |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  std::string reps = "--benchmark_repetitions=5";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  if (!repetitions) args.insert(args.begin() + 1, {reps.data(), aggregates.data()});
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   Capture reporter;
@@ -196,8 +231,14 @@ int main(int argc, char** argv) {
   const double manager = reporter.perBundle["BM_ABManagerLoadRelease"];
   const double plain = reporter.perBundle["BM_PlainRead"];
   if (manager > 0 && plain > 0)
-    std::printf("bundle manager %.1f us per bundle (load and release, chains of 3) beside plain read() %.1f us: ratio %.2f\n",
-                manager * 1e6, plain * 1e6, manager / plain);
+    std::printf(
+        "bundle manager %.1f us per bundle (load and release, chains of 3) beside plain read() %.1f us: ratio %.2f, "
+        "goal 1.50 or less\n",
+        manager * 1e6, plain * 1e6, manager / plain);
+  const double held = reporter.perBundle["BM_PlainReadHeld"];
+  if (held > 0 && plain > 0)
+    std::printf("plain read() keeping every file's bytes until all are read: %.1f us per bundle, %.2f times plain read()\n",
+                held * 1e6, held / plain);
   if (manager > 0 && plain > 0) morvane::bench::PrintRatio("bundle manager load+release / plain read()", manager / plain);
   PrintMemoryPerBundle();
   ABManager::Reset();

@@ -2,6 +2,8 @@
 // then be asked for, instantiated and unloaded without reading out of bounds.
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "engine/content/AssetBundle.h"
@@ -10,10 +12,37 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 
+namespace {
+
+// What loads must build into the same document: the load checks the bytes without building the
+// tree, which is built on first use. Any disagreement between the two readers stops the run.
+void CheckAgreement(const engine::content::BundleData& data) {
+  try {
+    const auto& doc = data.document();
+    if (doc.at("objects").size() != data.objectCount()) std::abort();
+    const auto it = doc.find("assets");
+    const std::size_t assets = it == doc.end() ? 0 : it->size();
+    if (assets != data.assets.size()) std::abort();
+    for (std::size_t i = 0; i < assets; ++i) {
+      const auto& a = (*it)[i];
+      if (a.at("name").get<std::string>() != data.assets[i].name || a.at("object").get<uint64_t>() != data.assets[i].object)
+        std::abort();
+    }
+    // (An empty name is replaced by the origin's.)
+    if (auto n = doc.find("name"); n != doc.end() && !n->get<std::string>().empty() && n->get<std::string>() != data.name)
+      std::abort();
+  } catch (const std::exception&) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::Log::Clear();
   engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data, data + size));
   if (bundle) {
+    CheckAgreement(bundle->data());
     for (const auto& name : bundle->GetAllAssetNames()) {
       engine::Object* obj = bundle->LoadAsset(name);
       if (auto* go = dynamic_cast<engine::GameObject*>(obj)) {

@@ -22,6 +22,27 @@ void ABLoader::LoadFromFileAsync() {
   abcr->AddCompleted([self](engine::AsyncOperation& ao) { self->OpCompelete(ao); });
 }
 
+void ABLoader::LoadFromFileOrElse(std::string builtInPath, std::string netUrl) {
+  // The open of the downloaded copy is the test of whether there is one: a separate test before
+  // each load walked the same path once more, a tenth of a bundle load.
+  builtInPath_ = std::move(builtInPath);
+  netUrl_ = std::move(netUrl);
+  auto self = shared_from_this();
+  engine::Player::Post([self] {
+    bool missing = false;
+    engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFileIfPresent(self->filePath, missing);
+    if (missing && !self->builtInPath_.empty()) {
+      self->filePath = std::move(self->builtInPath_);
+      bundle = engine::AssetBundle::LoadFromFile(self->filePath);
+    } else if (missing) {
+      self->url = std::move(self->netUrl_);
+      self->LoadFromNet();
+      return;
+    }
+    self->Compelete(self->DiscardIfDamaged(bundle));
+  });
+}
+
 void ABLoader::OpCompelete(engine::AsyncOperation&) {
   engine::AssetBundle* bundle = abcr ? abcr->assetBundle() : nullptr;
   abcr.reset();

@@ -35,6 +35,11 @@ class ABLoader : public std::enable_shared_from_this<ABLoader> {
   bool autoUnload = false;
 
   void LoadFromFileAsync();
+  // Loads the bundle from the first place that has it: `filePath` (the download folder's copy)
+  // when a plain file is there, else `builtInPath` (the app package's copy) when it is not empty,
+  // else the network (relative address `netUrl`, fetched to `filePath`). Decided and read on a
+  // later frame, as the asynchronous file load is.
+  void LoadFromFileOrElse(std::string builtInPath, std::string netUrl);
   void OpCompelete(engine::AsyncOperation& ao);
   void LoadFromFile();
   virtual void LoadFromNet();
@@ -58,4 +63,9 @@ class ABLoader : public std::enable_shared_from_this<ABLoader> {
   // A downloaded bundle (in the asset folder, never the app package's) that will not open is
   // deleted with a log line, so the next start's check fetches it again. Returns `bundle`.
   engine::AssetBundle* DiscardIfDamaged(engine::AssetBundle* bundle);
+
+ private:
+  // Where LoadFromFileOrElse turns when there is no downloaded copy.
+  std::string builtInPath_;
+  std::string netUrl_;
 };

@@ -88,15 +88,8 @@ std::optional<std::string> ABManager::EntryPathOfKey(const std::string& key) {
 
 void ABManager::StartLoad(ABLoader& loader, const std::string& entryPath) {
   loader.filePath = DownloadPath(entryPath);
-  if (IsPlainFile(loader.filePath)) {
-    loader.LoadFromFileAsync();
-  } else if (AssetsVersionControl::ExsistBuildInValue(entryPath)) {
-    loader.filePath = PackagePath(entryPath);
-    loader.LoadFromFileAsync();
-  } else {
-    loader.url = entryPath + LocalSetting::ABSuffix;
-    loader.LoadFromNet();
-  }
+  loader.LoadFromFileOrElse(AssetsVersionControl::ExsistBuildInValue(entryPath) ? PackagePath(entryPath) : std::string(),
+                            entryPath + LocalSetting::ABSuffix);
 }
 
 std::shared_ptr<ABManager::ABLoading> ABManager::CreateLoading(const std::string& key, const std::string& realName) {
@@ -454,15 +447,8 @@ bool SingleBundleLoader::LoadFromNetOrFile(const std::string& key, ABCallback ca
   }
   if (ABManager::LoadRecord) ABManager::LoadRecord(*realName);
   mission->filePath = path;
-  if (IsPlainFile(path)) {
-    mission->LoadFromFileAsync();
-  } else if (AssetsVersionControl::ExsistBuildInValue(*realName)) {
-    mission->filePath = PackagePath(*realName);
-    mission->LoadFromFileAsync();
-  } else {
-    mission->url = *realName + LocalSetting::ABSuffix;
-    mission->LoadFromNet();
-  }
+  mission->LoadFromFileOrElse(AssetsVersionControl::ExsistBuildInValue(*realName) ? PackagePath(*realName) : std::string(),
+                              *realName + LocalSetting::ABSuffix);
   abMissions.push_back(mission);
   return true;
 }

@@ -56,16 +56,27 @@ struct FileImage {
   std::size_t size = 0;
 };
 
-bool ReadWholeFile(const std::string& path, FileImage& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// `missing` (when given) is set when there is no plain file at `path`: nothing there, or a
+// folder or other non-file. A file that is there but cannot be opened is not missing.
+bool ReadWholeFile(const std::string& path, FileImage& out, bool* missing = nullptr) {
+  // Not blocking: a pipe in place of the file must not stall the frame.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (missing) {
+      struct stat st {};
+      *missing = ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+    }
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (missing) *missing = !S_ISREG(st.st_mode);
     ::close(fd);
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  out.bytes = std::shared_ptr<uint8_t[]>(new uint8_t[size > 0 ? size : 1]);
+  // One allocation for the bytes and their owner, left unfilled.
+  out.bytes = std::make_shared_for_overwrite<uint8_t[]>(size > 0 ? size : 1);
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, out.bytes.get() + got, size - got);
@@ -110,6 +121,17 @@ AssetBundle* LoadFile(const std::string& path, uint64_t offset) {
   return LoadImage(view, std::shared_ptr<const void>(image.bytes, image.bytes.get()), offset, path);
 }
 
+AssetBundle* LoadFileIfPresent(const std::string& path, bool& missing, uint64_t offset) {
+  FileImage image;
+  missing = false;
+  if (!ReadWholeFile(path, image, &missing)) {
+    if (!missing) Log::Error("Unable to open archive file: " + path);
+    return nullptr;
+  }
+  const std::span<const uint8_t> view(image.bytes.get(), image.size);
+  return LoadImage(view, std::shared_ptr<const void>(image.bytes, image.bytes.get()), offset, path);
+}
+
 }  // namespace
 
 AssetBundle::~AssetBundle() = default;
@@ -129,6 +151,10 @@ AssetBundle* AssetBundle::Create(std::shared_ptr<content::BundleData> data, cons
 }
 
 AssetBundle* AssetBundle::LoadFromFile(const std::string& path, uint64_t offset) { return LoadFile(path, offset); }
+
+AssetBundle* AssetBundle::LoadFromFileIfPresent(const std::string& path, bool& missing, uint64_t offset) {
+  return LoadFileIfPresent(path, missing, offset);
+}
 
 AssetBundle* AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
   return LoadBytes(std::move(bytes), 0, "memory");

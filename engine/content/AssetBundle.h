@@ -39,6 +39,10 @@ class AssetBundle final : public Object {
   // The file is read when the request completes, on a later frame.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path, uint64_t offset = 0);
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::vector<uint8_t> bytes);
+  // As LoadFromFile, for callers that choose between copies of a bundle: when there is no plain
+  // file at `path` the answer is null with `missing` set and nothing is logged. One open stands in
+  // for a test of the file followed by its open.
+  static AssetBundle* LoadFromFileIfPresent(const std::string& path, bool& missing, uint64_t offset = 0);
 
   // Loaded bundles in load order (unloaded ones are gone at once).
   static std::vector<AssetBundle*> GetAllLoadedAssetBundles();

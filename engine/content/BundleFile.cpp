@@ -1,5 +1,7 @@
 #include "engine/content/BundleFile.h"
 
+#include "engine/content/CborView.h"
+
 #include <cstring>
 #include <limits>
 
@@ -23,20 +25,38 @@ uint64_t ReadBE(const uint8_t* p, int bytes) {
 }  // namespace
 
 void CheckCbor(std::span<const uint8_t> data, int maxDepth) {
-  // Items still expected at each open level; the outermost level expects exactly one item.
-  std::vector<uint64_t> pending{1};
+  // Items still expected at each open level; the outermost level expects exactly one item. In a
+  // map the keys are the items met while an even count is left.
+  // The levels live on the stack up to the usual depth limit (this runs on every bundle load).
+  struct Level {
+    uint64_t pending;
+    bool map;
+  };
+  const std::size_t capacity = static_cast<std::size_t>(maxDepth > 1 ? maxDepth : 1);
+  Level fixedLevels[MaxDocumentDepth];
+  std::vector<Level> moreLevels;
+  Level* levels = fixedLevels;
+  if (capacity > static_cast<std::size_t>(MaxDocumentDepth)) {
+    moreLevels.resize(capacity);
+    levels = moreLevels.data();
+  }
+  std::size_t depth = 1;
+  levels[0] = {1, false};
   std::size_t pos = 0;
   const std::size_t size = data.size();
-  while (!pending.empty()) {
-    if (pending.back() == 0) {
-      pending.pop_back();
+  while (depth > 0) {
+    Level& top = levels[depth - 1];
+    if (top.pending == 0) {
+      --depth;
       continue;
     }
-    --pending.back();
+    const bool key = top.map && top.pending % 2 == 0;
+    --top.pending;
     if (pos >= size) Fail("document ends inside an item");
     const uint8_t initial = data[pos++];
     const int major = initial >> 5;
     const int info = initial & 0x1f;
+    if (key && major != 3) Fail("map key is not text");
     uint64_t arg = 0;
     if (info < 24) {
       arg = static_cast<uint64_t>(info);
@@ -64,8 +84,8 @@ void CheckCbor(std::span<const uint8_t> data, int maxDepth) {
         const uint64_t items = major == 4 ? arg : arg * 2;
         if (arg > remaining || items > remaining) Fail("container larger than the document");
         if (items == 0) break;
-        if (static_cast<int>(pending.size()) >= maxDepth) Fail("document nested too deeply");
-        pending.push_back(items);
+        if (depth >= capacity || static_cast<int>(depth) >= maxDepth) Fail("document nested too deeply");
+        levels[depth++] = {items, major == 5};
         break;
       }
       case 6:
@@ -81,8 +101,25 @@ void CheckCbor(std::span<const uint8_t> data, int maxDepth) {
   if (pos != size) Fail("bytes after the document");
 }
 
+const nlohmann::json& BundleData::document() const {
+  if (!documentBuilt_) {
+    const auto doc = bytes.subspan(documentOffset_, documentLength_);
+    nlohmann::json built;
+    try {
+      built = nlohmann::json::from_cbor(doc.begin(), doc.end(), true, true, nlohmann::json::cbor_tag_handler_t::error);
+    } catch (const nlohmann::json::exception& e) {
+      Fail(std::string("document: ") + e.what());
+    }
+    if (!built.is_object()) Fail("document is not a map");
+    if (!built.contains("objects")) built["objects"] = nlohmann::json::array();
+    document_ = std::move(built);
+    documentBuilt_ = true;
+  }
+  return document_;
+}
+
 const nlohmann::json& BundleData::object(std::size_t index) const {
-  const auto& objects = document.at("objects");
+  const auto& objects = document().at("objects");
   if (index >= objects.size()) Fail("object index " + std::to_string(index) + " out of range");
   return objects[index];
 }
@@ -122,40 +159,55 @@ std::shared_ptr<BundleData> ParseBundle(std::span<const uint8_t> bytes, std::sha
   const std::size_t docStart = offset + BundleHeaderSize;
   std::span<const uint8_t> doc(bytes.data() + docStart, static_cast<std::size_t>(docLength));
   CheckCbor(doc, MaxDocumentDepth);
-  try {
-    data->document = nlohmann::json::from_cbor(doc.begin(), doc.end(), true, true,
-                                               nlohmann::json::cbor_tag_handler_t::error);
-  } catch (const nlohmann::json::exception& e) {
-    Fail(std::string("document: ") + e.what());
+  // The shape checks of every record, on the bytes: these decide whether the bundle loads; the
+  // tree is built on first use. A key given twice counts with its last value, as in the tree.
+  const CborView view(doc);
+  const CborView::Item root = view.Head(0);
+  if (root.major != 5) Fail("document is not a map");
+  std::size_t top[3];
+  view.Lookup(root, {"name", "objects", "assets"}, top);
+  if (top[0] != CborView::npos) {
+    const CborView::Item n = view.Head(top[0]);
+    if (n.major != 3) Fail("bundle name is not text");
+    data->name = std::string(view.Text(n));
   }
-  auto& d = data->document;
-  if (!d.is_object()) Fail("document is not a map");
-  if (auto it = d.find("name"); it != d.end()) {
-    if (!it->is_string()) Fail("bundle name is not text");
-    data->name = it->get<std::string>();
+  if (top[1] != CborView::npos) {
+    const CborView::Item objects = view.Head(top[1]);
+    if (objects.major != 4) Fail("objects is not a list");
+    std::size_t pos = objects.content;
+    for (uint64_t i = 0; i < objects.arg; ++i) {
+      const CborView::Item o = view.Head(pos);
+      if (o.major != 5) Fail("object record is not a map");
+      std::size_t at[3];
+      view.Lookup(o, {"type", "name", "fields"}, at);
+      if (at[0] == CborView::npos || view.Head(at[0]).major != 3) Fail("object record without a type");
+      if (at[1] != CborView::npos && view.Head(at[1]).major != 3) Fail("object name is not text");
+      if (at[2] != CborView::npos && view.Head(at[2]).major != 5) Fail("object fields are not a map");
+      pos = view.Skip(pos);
+    }
+    data->objectCount_ = static_cast<std::size_t>(objects.arg);
   }
-  if (!d.contains("objects")) d["objects"] = nlohmann::json::array();
-  const auto& objects = d["objects"];
-  if (!objects.is_array()) Fail("objects is not a list");
-  for (const auto& o : objects) {
-    if (!o.is_object()) Fail("object record is not a map");
-    auto type = o.find("type");
-    if (type == o.end() || !type->is_string()) Fail("object record without a type");
-    if (auto n = o.find("name"); n != o.end() && !n->is_string()) Fail("object name is not text");
-    if (auto f = o.find("fields"); f != o.end() && !f->is_object()) Fail("object fields are not a map");
-  }
-  if (auto it = d.find("assets"); it != d.end()) {
-    if (!it->is_array()) Fail("assets is not a list");
-    for (const auto& a : *it) {
-      if (!a.is_object()) Fail("asset entry is not a map");
-      auto n = a.find("name");
-      auto o = a.find("object");
-      if (n == a.end() || !n->is_string()) Fail("asset entry without a name");
-      if (o == a.end() || !o->is_number_unsigned() || o->get<uint64_t>() >= objects.size())
+  if (top[2] != CborView::npos) {
+    const CborView::Item assets = view.Head(top[2]);
+    if (assets.major != 4) Fail("assets is not a list");
+    data->assets.reserve(static_cast<std::size_t>(assets.arg));
+    std::size_t pos = assets.content;
+    for (uint64_t i = 0; i < assets.arg; ++i) {
+      const CborView::Item a = view.Head(pos);
+      if (a.major != 5) Fail("asset entry is not a map");
+      std::size_t at[2];
+      view.Lookup(a, {"name", "object"}, at);
+      const CborView::Item n = at[0] == CborView::npos ? CborView::Item{} : view.Head(at[0]);
+      if (at[0] == CborView::npos || n.major != 3) Fail("asset entry without a name");
+      const CborView::Item o = at[1] == CborView::npos ? CborView::Item{} : view.Head(at[1]);
+      if (at[1] == CborView::npos || o.major != 0 || o.arg >= data->objectCount_)
         Fail("asset entry without a valid object index");
-      data->assets.push_back({n->get<std::string>(), static_cast<std::size_t>(o->get<uint64_t>())});
+      data->assets.push_back({std::string(view.Text(n)), static_cast<std::size_t>(o.arg)});
+      pos = view.Skip(pos);
     }
   }
+  data->documentOffset_ = docStart;
+  data->documentLength_ = static_cast<std::size_t>(docLength);
   data->payloadOffset = docStart + static_cast<std::size_t>(docLength);
   data->payloadLength = static_cast<std::size_t>(payloadLength);
   data->bytes = bytes;

@@ -43,21 +43,36 @@ struct BundleAssetEntry {
 };
 
 // A parsed bundle: the document and the bytes its blobs live in. Shared by the bundle and the
-// objects still being made from it.
+// objects still being made from it. Main thread, as every use of bundle data.
+//
+// Loading checks the whole document (its CBOR and every record's shape, the checks that decide
+// whether a bundle loads at all) without building it; the document tree is built when an object
+// is first made from the bundle. Most loaded bundles are dependencies or bundles of which only a
+// few are ever opened, and building and freeing the tree was a fifth of each load.
 struct BundleData {
   std::string name;
-  nlohmann::json document;
   std::vector<BundleAssetEntry> assets;
   std::span<const uint8_t> bytes;  // the whole file, held by storage
   std::shared_ptr<const void> storage;
   std::size_t payloadOffset = 0;
   std::size_t payloadLength = 0;
 
-  std::size_t objectCount() const { return document.at("objects").size(); }
+  std::size_t objectCount() const { return objectCount_; }
+  // The document, built on first use (raises BundleError should it not build).
+  const nlohmann::json& document() const;
   const nlohmann::json& object(std::size_t index) const;
   // The payload bytes of a {"$blob": [offset, length]} value; raises BundleError when the value
   // is not a blob or points outside the payload.
   std::span<const uint8_t> Blob(const nlohmann::json& value) const;
+
+ private:
+  friend std::shared_ptr<BundleData> ParseBundle(std::span<const uint8_t>, std::shared_ptr<const void>,
+                                                 std::size_t);
+  std::size_t objectCount_ = 0;
+  std::size_t documentOffset_ = 0;
+  std::size_t documentLength_ = 0;
+  mutable bool documentBuilt_ = false;
+  mutable nlohmann::json document_;
 };
 
 // Parses a whole bundle file image (header at `offset`). Raises BundleError.
@@ -71,7 +86,7 @@ std::shared_ptr<BundleData> ParseBundle(std::span<const uint8_t> bytes, std::sha
 std::vector<uint8_t> MakeBundleHeader(uint64_t documentLength, uint64_t payloadLength);
 
 // Checks that `data` is one well-formed CBOR item of definite lengths nested at most `maxDepth`
-// deep, each length within the bytes; raises BundleError otherwise.
+// deep, each length within the bytes, every map key a text string; raises BundleError otherwise.
 void CheckCbor(std::span<const uint8_t> data, int maxDepth);
 
 }  // namespace engine::content

@@ -104,7 +104,7 @@ void AddTemplate(GameObject* go, TemplateRef ref) {
 
 void IndexTrees(ObjectCache& cache) {
   if (cache.indexed) return;
-  const auto& objects = cache.data->document.at("objects");
+  const auto& objects = cache.data->document().at("objects");
   const std::size_t n = objects.size();
   cache.parentOf.assign(n, -1);
   cache.ownerOf.assign(n, -1);
@@ -152,7 +152,7 @@ struct TreeBuild {
 
   void Build(std::size_t rootIndex, bool asTemplate, Transform* parent,
              const std::function<Object*(std::size_t)>& outside) {
-    const auto& objects = cache->data->document.at("objects");
+    const auto& objects = cache->data->document().at("objects");
     const std::size_t n = objects.size();
     // Game objects, breadth first.
     gameObjects.push_back(rootIndex);
@@ -246,7 +246,7 @@ ObjectCache::ObjectCache(std::shared_ptr<const BundleData> d) : data(std::move(d
 }
 
 Object* MakeObject(const std::shared_ptr<ObjectCache>& cache, std::size_t index) {
-  const auto& objects = cache->data->document.at("objects");
+  const auto& objects = cache->data->document().at("objects");
   if (index >= objects.size()) throw BundleError("malformed bundle: reference out of range");
   if (Object* existing = cache->objects[index].get()) return existing;
   if (!cache->bundleOpen || cache->building[index]) return nullptr;

@@ -430,6 +430,52 @@ TEST_F(ABManagerTest, BuiltInCopiesLoadWhenNothingWasDownloaded) {
   EXPECT_EQ(TextOf(answers[0].bundle.get()), "ui/panel");
 }
 
+TEST_F(ABManagerTest, TheDownloadedCopyWinsOverTheBuiltInOne) {
+  // The app package's copy of ui/panel says something else than the downloaded one.
+  const std::string local = LocalSetting::AssetsPath + "/" + BundleName("ui/panel");
+  PutBuiltIn("ui/panel");
+  TextBundle("built in").Write(LocalSetting::streamPath + "/" + LocalSetting::platform + "/" + BundleName("ui/panel"));
+  struct Case {
+    const char* what;
+    void (*prepare)(const std::string& local);
+    const char* text;  // "" for no bundle
+    bool localStays;
+  };
+  const Case cases[] = {
+      {"downloaded copy there", [](const std::string&) {}, "ui/panel", true},
+      {"a folder in its place", [](const std::string& l) {
+         std::filesystem::remove(l);
+         std::filesystem::create_directories(l);
+       }, "built in", true},
+      {"no downloaded copy", [](const std::string& l) { std::filesystem::remove_all(l); }, "built in", false},
+      {"downloaded copy damaged", [](const std::string& l) { std::ofstream(l, std::ios::trunc) << "damaged"; }, "", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool bucket : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (bucket ? ", bucket" : ", shared table"));
+      std::filesystem::remove_all(local);
+      PutLocal("ui/panel");
+      c.prepare(local);
+      std::vector<Answer> answers;
+      if (bucket) {
+        ABManager::LoadSingleAsyncWithKey("ui/panel", Record(answers), false);
+      } else {
+        ABManager::LoadSingleAsync("ui/panel", Record(answers), false);
+      }
+      Frame();
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_EQ(TextOf(answers[0].bundle.get()), c.text);
+      EXPECT_EQ(std::filesystem::exists(local), c.localStays);
+      if (bucket) {
+        ABManager::UnloadSingleAB("ui", "ui/panel");
+      } else {
+        ABManager::UnloadS("ui/panel", true);
+      }
+      EXPECT_TRUE(ABManager::allAB.empty());
+    }
+  }
+}
+
 TEST_F(ABManagerTest, EachRequesterIsGuardedOnItsOwn) {
   std::vector<Answer> answers;
   ABManager::LoadSingleAsync("ui/panel", [](engine::AssetBundle*, const std::string&) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -308,6 +310,21 @@ std::vector<uint8_t> WithDoc(const Json& doc, std::size_t payload = 0) {
   return out;
 }
 
+// A CBOR map written entry by entry, so that a key can be given twice or not be text.
+std::vector<uint8_t> RawMap(const std::vector<std::pair<Json, Json>>& entries, std::size_t payload = 0) {
+  std::vector<uint8_t> cbor{static_cast<uint8_t>(0xa0 + entries.size())};
+  for (const auto& [key, value] : entries) {
+    for (const Json* part : {&key, &value}) {
+      auto bytes = Json::to_cbor(*part);
+      cbor.insert(cbor.end(), bytes.begin(), bytes.end());
+    }
+  }
+  auto out = content::MakeBundleHeader(cbor.size(), payload);
+  out.insert(out.end(), cbor.begin(), cbor.end());
+  out.insert(out.end(), payload, uint8_t{0});
+  return out;
+}
+
 const Malformed kMalformed[] = {
     {"empty", [] { return std::vector<uint8_t>{}; }},
     {"short header", [] { auto b = Good(); return std::vector<uint8_t>(b.begin(), b.begin() + 10); }},
@@ -333,6 +350,13 @@ const Malformed kMalformed[] = {
        return WithDoc({{"objects", Json::array()}, {"assets", {{{"name", "a"}, {"object", 3}}}}});
      }},
     {"object without type", [] { return WithDoc({{"objects", {{{"name", "a"}}}}}); }},
+    {"map key that is not text", [] { return RawMap({{"objects", Json::array()}, {7, "seven"}}); }},
+    {"last of two asset lists is bad", [] {
+       return RawMap({{"objects", {{{"type", "TextAsset"}}}},
+                      {"assets", {{{"name", "a"}, {"object", 0}}}},
+                      {"assets", {{{"name", "a"}, {"object", -1}}}}});
+     }},
+    {"object fields not a map", [] { return WithDoc({{"objects", {{{"type", "TextAsset"}, {"fields", 3}}}}}); }},
 };
 
 TEST_F(AssetBundleTest, MalformedBundlesAreRefused) {
@@ -341,6 +365,52 @@ TEST_F(AssetBundleTest, MalformedBundlesAreRefused) {
     Log::Clear();
     EXPECT_EQ(AssetBundle::LoadFromMemory(c.make()), nullptr);
     EXPECT_EQ(Log::Count(LogType::Error), 1u);
+  }
+}
+
+TEST_F(AssetBundleTest, AKeyGivenTwiceCountsWithItsLastValueAtLoadAndOnFirstUse) {
+  // The load checks the records without building the document; the document built when the
+  // first object is made must be the one that was checked.
+  const Json first = Json::array({{{"type", "TextAsset"}, {"name", "old"}, {"fields", {{"text", "old"}}}}});
+  const Json second = Json::array({{{"type", "TextAsset"}, {"name", "x"}, {"fields", {{"text", "x"}}}},
+                                   {{"type", "TextAsset"}, {"name", "new"}, {"fields", {{"text", "new"}}}}});
+  AssetBundle* b = AssetBundle::LoadFromMemory(RawMap({{"name", "first"},
+                                                       {"objects", first},
+                                                       {"assets", {{{"name", "a"}, {"object", 7}}}},
+                                                       {"name", "second"},
+                                                       {"objects", second},
+                                                       {"assets", {{{"name", "a"}, {"object", 1}}}}}));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->bundleName(), "second");
+  EXPECT_EQ(b->data().objectCount(), 2u);
+  EXPECT_EQ(b->GetAllAssetNames(), std::vector<std::string>{"a"});
+  auto* text = b->LoadAsset<TextAsset>("a");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "new");
+  b->Unload(true);
+}
+
+TEST_F(AssetBundleTest, LoadingAFileIfPresentTellsAMissingFileFromABadOne) {
+  morvane::test::TempDir dir;
+  Sample().Write(dir / "sample.ab");
+  std::filesystem::create_directories(dir / "folder.ab");
+  { std::ofstream(dir / "bad.ab") << "not a bundle"; }
+  struct Case {
+    const char* file;
+    bool loads;
+    bool missing;
+    std::size_t errors;
+  };
+  for (const Case& c : {Case{"sample.ab", true, false, 0}, Case{"none.ab", false, true, 0},
+                        Case{"folder.ab", false, true, 0}, Case{"bad.ab", false, false, 1}}) {
+    SCOPED_TRACE(c.file);
+    Log::Clear();
+    bool missing = !c.missing;
+    AssetBundle* b = AssetBundle::LoadFromFileIfPresent((dir / c.file).string(), missing);
+    EXPECT_EQ(b != nullptr, c.loads);
+    EXPECT_EQ(missing, c.missing);
+    EXPECT_EQ(Log::Count(LogType::Error), c.errors);
+    if (b) b->Unload(true);
   }
 }
 
