@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <stdexcept>
 
 #include "framework/core/CLog.h"
@@ -43,59 +44,124 @@ int32_t LuaBundle::ReadCount(const LuaPack& pack, std::string_view bytes) {
   return count;
 }
 
-void LuaBundle::ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos) {
+LuaBundle::EntryHeader LuaBundle::ReadHeader(const LuaPack& pack, std::string_view bytes, size_t pos) {
   Need(pack, bytes, pos, 1, "name length");
   size_t nameLen = static_cast<uint8_t>(bytes[pos]);
   Need(pack, bytes, pos + 1, nameLen + 8, "entry header");
-  std::string_view name = bytes.substr(pos + 1, nameLen);
-  KeyData key;
+  EntryHeader h;
+  h.name = bytes.substr(pos + 1, nameLen);
+  KeyData& key = h.key;
   key.len = ReadInt32(bytes, pos + 1 + nameLen);
   key.orilen = ReadInt32(bytes, pos + 5 + nameLen);
-  size_t payload = pos + 9 + nameLen;
-  key.offset = static_cast<int32_t>(std::min<size_t>(payload, INT32_MAX));
-  size_t size = 0;  // payload bytes in the pack
-  size_t decoded = 0;
+  h.payload = pos + 9 + nameLen;
+  key.offset = static_cast<int32_t>(std::min<size_t>(h.payload, INT32_MAX));
   if (key.len > 0) {
-    size = static_cast<size_t>(key.len);
-    Need(pack, bytes, payload, size, "LZ4 block");
+    h.size = static_cast<size_t>(key.len);
+    Need(pack, bytes, h.payload, h.size, "LZ4 block");
     if (key.orilen < 0 || static_cast<int64_t>(key.orilen) > static_cast<int64_t>(key.len) * kMaxLz4Ratio + 16)
-      Malformed(pack.name, "entry '" + std::string(name) + "' claims " + std::to_string(key.orilen) +
+      Malformed(pack.name, "entry '" + std::string(h.name) + "' claims " + std::to_string(key.orilen) +
                                " bytes from a " + std::to_string(key.len) + "-byte block");
-    decoded = static_cast<size_t>(key.orilen);
+    h.decoded = static_cast<size_t>(key.orilen);
   } else {
     // A raw entry with no length is empty; a negative length never moves the reader back.
-    size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
-    Need(pack, bytes, payload, size, "raw chunk");
+    h.size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
+    Need(pack, bytes, h.payload, h.size, "raw chunk");
   }
+  return h;
+}
 
-  auto [it, added] = pack.dics.try_emplace(std::string(name));
-  if (!added) Malformed(pack.name, "module '" + std::string(name) + "' appears twice");
+void LuaBundle::FillEntry(LuaPack& pack, Dictionary::value_type& entry, const EntryHeader& h,
+                          std::string_view bytes) {
+  const KeyData& key = h.key;
+  // Erased by a copy of its name: the entry's own key goes with it.
+  auto drop = [&] { pack.dics.erase(std::string(entry.first)); };
   if (key.len > 0) {
     int got = -1;
+    bool inBlock = false;
     try {
-      it->second = engine::lua::Chunk::ForOverwrite(decoded);
-      got = LZ4_decompress_safe(bytes.data() + payload, it->second.data(), key.len, key.orilen);
+      if (h.decoded > 0 && h.decoded <= kLargestBlockChunk) {
+        if (!pack.block || kChunkBlockBytes - pack.blockUsed < h.decoded) {
+          pack.block = std::make_shared_for_overwrite<char[]>(kChunkBlockBytes);
+          pack.blockUsed = 0;
+        }
+        entry.second = engine::lua::Chunk::InBlock(pack.block, pack.blockUsed, h.decoded);
+        inBlock = true;
+      } else {
+        entry.second = engine::lua::Chunk::ForOverwrite(h.decoded);
+      }
+      got = LZ4_decompress_safe(bytes.data() + h.payload, entry.second.data(), key.len, key.orilen);
     } catch (...) {
-      pack.dics.erase(it);
+      drop();
       throw;
     }
     if (got != key.orilen) {
-      std::string what = "entry '" + it->first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
-      pack.dics.erase(it);
+      std::string what = "entry '" + entry.first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
+      drop();
       Malformed(pack.name, what);
     }
+    // Taken only once whole: a chunk that failed leaves its room to the next.
+    if (inBlock) pack.blockUsed += h.decoded;
   } else {
-    it->second = engine::lua::Chunk(std::string(bytes.substr(payload, size)));
+    try {
+      entry.second = engine::lua::Chunk(std::string(bytes.substr(h.payload, h.size)));
+    } catch (...) {
+      drop();
+      throw;
+    }
   }
-  pos = payload + size;
+}
+
+void LuaBundle::ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos) {
+  const EntryHeader h = ReadHeader(pack, bytes, pos);
+  auto [it, added] = pack.dics.try_emplace(std::string(h.name));
+  if (!added) Malformed(pack.name, "module '" + std::string(h.name) + "' appears twice");
+  FillEntry(pack, *it, h, bytes);
+  pos = h.payload + h.size;
 }
 
 void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
   int32_t count = ReadCount(pack, bytes);
   // Each entry takes at least 9 bytes, so a count beyond that is a lie not worth reserving for.
   pack.dics.reserve(pack.dics.size() + std::min<size_t>(static_cast<size_t>(count), (bytes.size() - 4) / 9));
+  // Entries go in batches: first the headers and names of a batch, while the dictionary is still
+  // in the cache, then the decoding, which streams far more bytes through the cache than the
+  // dictionary holds. The result and the faults are those of reading entry after entry: a fault
+  // keeps exactly the entries before it.
+  constexpr size_t kBatch = 256;
+  std::vector<EntryHeader> heads;
+  std::vector<Dictionary::value_type*> its;  // elements stay where they are, rehash or not
+  heads.reserve(std::min<size_t>(kBatch, static_cast<size_t>(count)));
+  its.reserve(heads.capacity());
   size_t pos = 4;
-  for (int32_t i = 0; i < count; ++i) ReadEntry(pack, bytes, pos);
+  int32_t i = 0;
+  while (i < count) {
+    heads.clear();
+    its.clear();
+    std::exception_ptr fault;  // a header or name fault, raised once the entries before it are in
+    for (; i < count && heads.size() < kBatch; ++i) {
+      try {
+        heads.push_back(ReadHeader(pack, bytes, pos));
+        auto [it, added] = pack.dics.try_emplace(std::string(heads.back().name));
+        if (!added) Malformed(pack.name, "module '" + std::string(heads.back().name) + "' appears twice");
+        its.push_back(&*it);
+      } catch (...) {
+        if (heads.size() > its.size()) heads.pop_back();
+        fault = std::current_exception();
+        break;
+      }
+      pos = heads.back().payload + heads.back().size;
+    }
+    for (size_t j = 0; j < heads.size(); ++j) {
+      if (j + 1 < its.size()) __builtin_prefetch(its[j + 1], 1);
+      try {
+        FillEntry(pack, *its[j], heads[j], bytes);
+      } catch (...) {
+        for (size_t r = j + 1; r < its.size(); ++r) pack.dics.erase(std::string(its[r]->first));
+        throw;
+      }
+    }
+    if (fault) std::rethrow_exception(fault);
+  }
 }
 
 std::vector<LuaBundle::LuaPack>& LuaBundle::ListFor(const std::string& name) {
@@ -106,7 +172,7 @@ std::vector<LuaBundle::LuaPack>& LuaBundle::ListFor(const std::string& name) {
 
 void LuaBundle::AddCode(const std::string& name, std::string_view bytes) {
   auto& list = ListFor(name);
-  list.push_back(LuaPack{name, {}});
+  list.push_back(LuaPack{name, {}, nullptr, 0});
   ReadData(list.back(), bytes);
 }
 
@@ -118,7 +184,7 @@ void LuaBundle::AddCode(const engine::TextAsset& asset) {
 engine::Routine LuaBundle::ReadCoroutine(const engine::TextAsset& asset, int max) {
   if (max < 1) throw std::invalid_argument("ReadCoroutine needs at least one entry per frame");
   auto& list = ListFor(asset.name());
-  list.push_back(LuaPack{asset.name(), {}});
+  list.push_back(LuaPack{asset.name(), {}, nullptr, 0});
   const auto& bytes = asset.bytes();
   return ReadSlices(this, alive_, &list == &codes, list.size() - 1, asset.name(),
                     std::string(bytes.begin(), bytes.end()), max);
