@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <exception>
 #include <stdexcept>
 
 #include "framework/core/CLog.h"
@@ -123,45 +122,8 @@ void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
   int32_t count = ReadCount(pack, bytes);
   // Each entry takes at least 9 bytes, so a count beyond that is a lie not worth reserving for.
   pack.dics.reserve(pack.dics.size() + std::min<size_t>(static_cast<size_t>(count), (bytes.size() - 4) / 9));
-  // Entries go in batches: first the headers and names of a batch, while the dictionary is still
-  // in the cache, then the decoding, which streams far more bytes through the cache than the
-  // dictionary holds. The result and the faults are those of reading entry after entry: a fault
-  // keeps exactly the entries before it.
-  constexpr size_t kBatch = 256;
-  std::vector<EntryHeader> heads;
-  std::vector<Dictionary::value_type*> its;  // elements stay where they are, rehash or not
-  heads.reserve(std::min<size_t>(kBatch, static_cast<size_t>(count)));
-  its.reserve(heads.capacity());
   size_t pos = 4;
-  int32_t i = 0;
-  while (i < count) {
-    heads.clear();
-    its.clear();
-    std::exception_ptr fault;  // a header or name fault, raised once the entries before it are in
-    for (; i < count && heads.size() < kBatch; ++i) {
-      try {
-        heads.push_back(ReadHeader(pack, bytes, pos));
-        auto [it, added] = pack.dics.try_emplace(std::string(heads.back().name));
-        if (!added) Malformed(pack.name, "module '" + std::string(heads.back().name) + "' appears twice");
-        its.push_back(&*it);
-      } catch (...) {
-        if (heads.size() > its.size()) heads.pop_back();
-        fault = std::current_exception();
-        break;
-      }
-      pos = heads.back().payload + heads.back().size;
-    }
-    for (size_t j = 0; j < heads.size(); ++j) {
-      if (j + 1 < its.size()) __builtin_prefetch(its[j + 1], 1);
-      try {
-        FillEntry(pack, *its[j], heads[j], bytes);
-      } catch (...) {
-        for (size_t r = j + 1; r < its.size(); ++r) pack.dics.erase(std::string(its[r]->first));
-        throw;
-      }
-    }
-    if (fault) std::rethrow_exception(fault);
-  }
+  for (int32_t i = 0; i < count; ++i) ReadEntry(pack, bytes, pos);
 }
 
 std::vector<LuaBundle::LuaPack>& LuaBundle::ListFor(const std::string& name) {

@@ -176,7 +176,7 @@ TEST_F(LuaBundleTest, MalformedPacksRaiseAndKeepTheEntriesBefore) {
     size_t keptBefore;
   };
   const std::string ok = RawEntry("ok", 0, 2, "ok");
-  // More entries than one batch of the reader before the fault.
+  // Hundreds of entries before the fault, all kept.
   std::vector<std::string> many{ok};
   for (int i = 1; i < 300; ++i) many.push_back(RawEntry("e" + std::to_string(i), 0, 1, "e"));
   many.push_back(RawEntry("x", len, orilen + 1, block));
