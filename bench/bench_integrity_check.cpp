@@ -1,10 +1,10 @@
 // The integrity check over a list of 20,000 entries with half of the files present, beside a
 // plain single-threaded loop that tests the same files with stat(2) in the same run. The check
 // runs its four workers on the thread pool, then the clean-up of unlisted bundles on their
-// folder listings;
-// the file facade's existence cache is emptied before every pass, so both sides go to the disk
-// for every file.
+// folder listings; the file facade's existence cache is emptied before every pass, so both sides
+// go to the disk for every file. Each pass also reports the CPU time of the whole process.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -58,17 +58,31 @@ struct Fixture {
   }
 };
 
+// The CPU time of the whole process (every worker), in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 Fixture& Data() {
   static Fixture f;
   return f;
 }
 
-void BM_IntegrityCheck(benchmark::State& state) {
+// One pass of the check per iteration; `stale` bundles the list does not name are put into two
+// of the forty folders before each pass (untimed), for the clean-up to find and delete.
+void RunCheck(benchmark::State& state, int stale) {
   auto& f = Data();
   LocalSetting::ABSuffix = ".ab";
   int64_t missing = 0;
+  double cpu = 0;
+  std::shared_ptr<AssetsChecker2> last;  // the results live on past the check, as the step keeps them
   for (auto _ : state) {
     state.PauseTiming();
+    last.reset();
+    for (int i = 0; i < stale; ++i)
+      std::ofstream(f.dir.path() / ("sec" + std::to_string(i % 2)) / ("stale" + std::to_string(i) + ".ab")) << "x";
     FileEx::Reset();
     FileEx::RootFolder = f.dir.str();
     auto checker = std::make_shared<AssetsChecker2>();
@@ -76,6 +90,7 @@ void BM_IntegrityCheck(benchmark::State& state) {
     std::condition_variable cv;
     bool done = false;
     state.ResumeTiming();
+    const double start = ProcessCpuMs();
     checker->CheckTable(f.table, nullptr, [&] {
       std::lock_guard lock(m);
       done = true;
@@ -83,14 +98,27 @@ void BM_IntegrityCheck(benchmark::State& state) {
     });
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
+    cpu += ProcessCpuMs() - start;
     missing = static_cast<int64_t>(checker->assets[0].size());
+    last = std::move(checker);
   }
+  // The CPU of every thread per pass: what the workers spend beside the wall time.
+  state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
   if (missing != static_cast<int64_t>(f.paths.size()) - f.present) {
     std::fprintf(stderr, "missing %lld of %zu, present %d\n", static_cast<long long>(missing), f.paths.size(),
                  f.present);
     state.SkipWithError("wrong count of missing files");
   }
+  for (int i = 0; i < stale; ++i) {
+    if (fs::exists(f.dir.path() / ("sec" + std::to_string(i % 2)) / ("stale" + std::to_string(i) + ".ab")))
+      state.SkipWithError("a stale bundle was left");
+  }
 }
+
+void BM_IntegrityCheck(benchmark::State& state) { RunCheck(state, 0); }
+
+// The same with 50 stale bundles to delete: the clean-up then judges them against the list.
+void BM_IntegrityCheckStale(benchmark::State& state) { RunCheck(state, 50); }
 
 void BM_PlainStatLoop(benchmark::State& state) {
   auto& f = Data();
@@ -118,6 +146,7 @@ void BM_ClearFileOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IntegrityCheckStale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClearFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,7 +154,10 @@ BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   Data();
-  return morvane::bench::RunWithRatios(argc, argv,
-                                       {{"BM_IntegrityCheck/real_time", "BM_PlainStatLoop/real_time"},
-                                        {"BM_ClearFileOnly/real_time", "BM_PlainStatLoop/real_time"}});
+  const int rc = morvane::bench::RunWithRatios(argc, argv,
+                                               {{"BM_IntegrityCheck/real_time", "BM_PlainStatLoop/real_time"},
+                                                {"BM_IntegrityCheckStale/real_time", "BM_PlainStatLoop/real_time"},
+                                                {"BM_ClearFileOnly/real_time", "BM_PlainStatLoop/real_time"}});
+  std::printf("goal: BM_IntegrityCheck / BM_PlainStatLoop at most 0.60 (four workers; the stat loop runs on one)\n");
+  return rc;
 }

@@ -39,15 +39,25 @@ void SectionChecker::Initial() {
   listedLength = 0;
   deferred.clear();
   listings.clear();
+  runs.clear();
 }
 
 void SectionChecker::ThreadCheck() {
   try {
     if (kvs) {
       const auto count = static_cast<int32_t>(kvs->size());
-      for (int32_t i = threadID; i < count; i += threadCount) {
+      auto take = [&](int32_t last) {
+        return nextSection ? nextSection->fetch_add(1, std::memory_order_relaxed) : last + threadCount;
+      };
+      for (int32_t i = nextSection ? take(0) : threadID; i < count; i = take(i)) {
         const auto& section = (*kvs)[static_cast<std::size_t>(i)];
-        if (section.first.View() != IgnoreSection) CheckSection(section);
+        if (section.first.View() == IgnoreSection) continue;
+        SectionRun run;
+        run.section = i;
+        for (const auto& a : allAssets) run.assetsBegin.push_back(a.size());
+        run.deferredBegin = deferred.size();
+        runs.push_back(std::move(run));
+        CheckSection(section);
       }
     }
   } catch (const std::exception& e) {
@@ -71,7 +81,7 @@ void SectionChecker::CheckSection(const SectionRef& section) {
   if (folder_.fd >= 0) folder_.listed = ListFolder(folder_.fd);
   try {
     for (const auto& entry : *section.second) CheckKeyValue(secName, cname, entry, suffix);
-    if (folder_.listed) KeepListing(*section.second);
+    if (folder_.listed) KeepListing();
   } catch (...) {
     if (folder_.fd >= 0) ::close(folder_.fd);
     folder_ = Folder();
@@ -121,24 +131,19 @@ SectionChecker::Folder SectionChecker::OpenFolder(std::string_view section) cons
   return f;
 }
 
-void SectionChecker::KeepListing(const KeyMap& entries) {
-  // The folder's bundles that one of the section's own entries names are protected; the rest
-  // are judged against the whole list by the clean-up. An entry of another type than file or
-  // folder is left to the clean-up's own reading of the folder.
-  for (const auto& entry : entries) {
-    const std::string_view value = entry.second.View();
-    std::string name(value.substr(0, value.find(',')));
-    name += bundleSuffix;
-    if (name.find_first_of("/\\") == std::string::npos && morvane::SafePath::IsSafe(name)) names_.erase(name);
-  }
+void SectionChecker::KeepListing() {
+  // The folder's bundles that one of the section's own entries names (marked as each entry was
+  // checked) are protected; the rest are judged against the whole list by the clean-up. An entry
+  // of another type than file or folder is left to the clean-up's own reading of the folder.
   morvane::VirtualSystem::FileEx::FolderListing listing;
-  for (const auto& [name, type] : names_) {
-    if (name == "." || name == "..") continue;
-    if (type == DT_DIR) {
-      listing.folders.push_back(name);
-    } else if (type == DT_REG) {
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".ab") == 0) listing.candidates.push_back(name);
-    } else if (type != DT_LNK) {
+  for (const auto& e : names_) {
+    if (e.named) continue;
+    const std::string_view name(nameBytes_.data() + e.offset, e.size);
+    if (e.type == DT_DIR) {
+      listing.folders.emplace_back(name);
+    } else if (e.type == DT_REG) {
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".ab") listing.candidates.emplace_back(name);
+    } else if (e.type != DT_LNK) {
       return;
     }
   }
@@ -146,7 +151,9 @@ void SectionChecker::KeepListing(const KeyMap& entries) {
 }
 
 bool SectionChecker::ListFolder(int fd) {
+  nameBytes_.clear();
   names_.clear();
+  nameSlots_.clear();
   const int copy = ::dup(fd);  // closedir closes the descriptor it was given
   if (copy < 0) return false;
   DIR* dir = ::fdopendir(copy);
@@ -162,11 +169,50 @@ bool SectionChecker::ListFolder(int fd) {
       ok = errno == 0;
       break;
     }
-    names_.emplace(d->d_name, d->d_type);
+    const std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    if (nameBytes_.size() + name.size() + 1 > UINT32_MAX) {
+      ok = false;
+      break;
+    }
+    NameEntry e;
+    e.offset = static_cast<uint32_t>(nameBytes_.size());
+    e.size = static_cast<uint32_t>(name.size());
+    e.type = d->d_type;
+    nameBytes_.append(name);
+    nameBytes_.push_back('\0');
+    names_.push_back(e);
   }
   ::closedir(dir);
-  if (!ok) names_.clear();
-  return ok;
+  if (!ok) {
+    nameBytes_.clear();
+    names_.clear();
+    nameSlots_.clear();
+    return false;
+  }
+  // At most half full, so a probe ends soon on a free slot.
+  std::size_t slots = 16;
+  while (slots < 2 * names_.size()) slots *= 2;
+  nameSlots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string_view name(nameBytes_.data() + names_[i].offset, names_[i].size);
+    std::size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (nameSlots_[at] != 0) at = (at + 1) & mask;
+    nameSlots_[at] = static_cast<uint32_t>(i + 1);
+  }
+  return true;
+}
+
+int64_t SectionChecker::FindName(std::string_view name) const {
+  if (nameSlots_.empty()) return -1;
+  const std::size_t mask = nameSlots_.size() - 1;
+  for (std::size_t at = std::hash<std::string_view>{}(name) & mask;; at = (at + 1) & mask) {
+    const uint32_t slot = nameSlots_[at];
+    if (slot == 0) return -1;
+    const NameEntry& e = names_[slot - 1];
+    if (e.size == name.size() && std::string_view(nameBytes_.data() + e.offset, e.size) == name) return slot - 1;
+  }
 }
 
 namespace {
@@ -174,6 +220,17 @@ namespace {
 // a truncated or overwritten bundle is fetched again instead of failing on every start.
 bool HoldsToSize(const std::string& secName, std::size_t fieldCount) {
   return fieldCount < 3 && secName != "zip/";
+}
+
+// One name inside a folder that the path helper accepts as it is: not empty, not "." or "..", no
+// separator, no control byte and no ':'. The same test as a name without separators passing
+// SafePath::IsSafe, without building the normalised copy.
+bool PlainComponent(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f || c == ':' || c == '/' || c == '\\') return false;
+  }
+  return true;
 }
 
 bool WholeThroughFacade(const std::string& file, int32_t len, bool holdToSize) {
@@ -188,22 +245,19 @@ bool WholeThroughFacade(const std::string& file, int32_t len, bool holdToSize) {
 }
 }  // namespace
 
-SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& file,
-                                              std::string_view name, int32_t len, bool holdToSize) const {
-  if (folder.facade) return WholeThroughFacade(file, len, holdToSize) ? Presence::Present : Presence::Missing;
+SectionChecker::Presence SectionChecker::Test(const Folder& folder, const std::string& secName,
+                                              const std::string& name, int32_t len, bool holdToSize) const {
+  if (folder.facade) return WholeThroughFacade(secName + name, len, holdToSize) ? Presence::Present : Presence::Missing;
   if (folder.missing) return Presence::Missing;
-  const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
-                         name != ".." && morvane::SafePath::IsSafe(name);
-  if (folder.linked || folder.fd < 0 || !plainName) return Presence::Deferred;
-  const std::string n(name);
+  if (folder.linked || folder.fd < 0 || !PlainComponent(name)) return Presence::Deferred;
   if (folder.listed) {
-    const auto it = names_.find(n);
-    if (it == names_.end()) return Presence::Missing;
-    if (it->second == DT_REG && (!holdToSize || len <= 0)) return Presence::Present;
+    const int64_t at = FindName(name);
+    if (at < 0) return Presence::Missing;
+    if (names_[static_cast<std::size_t>(at)].type == DT_REG && (!holdToSize || len <= 0)) return Presence::Present;
     // A file held to its size, or an entry of another or unknown type: stat'ed as before.
   }
   struct stat st {};
-  if (::fstatat(folder.fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISREG(st.st_mode))
       return !holdToSize || len <= 0 || st.st_size == len ? Presence::Present : Presence::Missing;
   } else if (errno == ENOENT) {
@@ -220,35 +274,49 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
   const int32_t len = fields.size() >= 2 ? steps::ParseInt32(fields[1]) : 0;
   // The total counts a value without any ',' read whole as its size.
   listedLength += fields.size() >= 2 ? len : steps::ParseInt32(value);
-  const std::string path = secName + std::string(fields[0]);
-  if (buildIn && buildIn->count(path) != 0) return;
+  const std::string_view real = fields[0];
+  // The bundle this entry names in the section's folder is protected from the clean-up, built-in
+  // or not.
+  if (folder_.listed) {
+    name_.assign(real);
+    name_ += bundleSuffix;
+    if (PlainComponent(name_)) {
+      if (const int64_t at = FindName(name_); at >= 0) names_[static_cast<std::size_t>(at)].named = true;
+    }
+  }
+  if (buildIn) {
+    path_.assign(secName);
+    path_ += real;
+    if (buildIn->count(path_) != 0) return;
+  }
 
   std::size_t part = static_cast<std::size_t>(top);
   if (parts && !parts->empty()) {
-    const std::string named = secName + std::string(entry.first.View());
+    path_.assign(secName);
+    path_ += entry.first.View();
     for (std::size_t p = 0; p < parts->size(); ++p) {
-      if ((*parts)[p].find(std::string_view(named)) != (*parts)[p].end()) {
+      if ((*parts)[p].find(std::string_view(path_)) != (*parts)[p].end()) {
         part = p;
         break;
       }
     }
   }
   lens[part] += len;
-  const std::string file = path + suffix;
+  name_.assign(real);
+  name_ += suffix;
   // A piece of a combined pack (an offset follows the size) gives the piece's size, not the
   // file's: only a file of its own is held to its listed size.
   // The listed size is the served file's. A piece of a combined pack (an offset follows the
   // size) is smaller than its file, and a script archive's bundle is unpacked from the listed
   // ".zip": neither is held to it.
-  const Presence presence =
-      Test(folder_, file, std::string(fields[0]) + suffix, len, HoldsToSize(secName, fields.size()));
+  const Presence presence = Test(folder_, secName, name_, len, HoldsToSize(secName, fields.size()));
   if (presence == Presence::Present) return;
 
   AssetsInfo info;
   info.block = secName;
   info.key = std::string(entry.first.View());
   info.value = std::string(value);
-  info.name = std::string(fields[0]);
+  info.name = std::string(real);
   info.suffix = suffix;
   info.len = len;
   if (fields.size() >= 3) {
@@ -258,7 +326,7 @@ void SectionChecker::CheckKeyValue(const std::string& secName, const std::option
     info.offset = -1;
   }
   if (presence == Presence::Deferred) {
-    deferred.push_back({part, file, std::move(info)});
+    deferred.push_back({part, secName + name_, std::move(info)});
     return;
   }
   allAssets[part].push_back(std::move(info));
@@ -399,6 +467,7 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
   // Only a list with entries may decide which bundles are stale; the clean-up runs once the
   // workers are done, on their listings (see Merge).
   clean_ = anyEntry && !failed_.load();
+  nextSection_.store(0, std::memory_order_relaxed);
   running_.store(WorkerCount);
   for (int32_t i = 0; i < WorkerCount; ++i) {
     auto& c = checkers[static_cast<std::size_t>(i)];
@@ -410,6 +479,7 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
     c.bundleSuffix = suffix;
     c.threadID = i;
     c.threadCount = WorkerCount;
+    c.nextSection = &nextSection_;
   }
   auto self = shared_from_this();
   for (int32_t i = 0; i < WorkerCount; ++i) {
@@ -423,25 +493,54 @@ void AssetsChecker2::CheckTable(std::shared_ptr<const FastIni> table, std::share
 }
 
 void AssetsChecker2::Merge() {
-  auto& first = checkers[0];
-  lens = first.lens;
-  remains = first.remains;
-  downloadLength = first.downloadLength;
-  assets = std::move(first.allAssets);
+  const std::size_t partCount = checkers[0].lens.size();
+  lens.assign(partCount, 0);
+  remains.assign(partCount, 0);
+  downloadLength = 0;
+  assets.assign(partCount, {});
+  // Which worker checked each section, and where its results lie in that worker's lists.
+  struct Where {
+    std::size_t worker = 0;
+    std::size_t run = 0;
+    bool checked = false;
+  };
+  std::vector<Where> where(kvs_.size());
   for (std::size_t w = 0; w < checkers.size(); ++w) {
     auto& c = checkers[w];
     if (c.Failed.load()) failed_.store(true);
-    if (w == 0) continue;
-    for (std::size_t k = 0; k < lens.size() && k < c.lens.size(); ++k) {
+    for (std::size_t k = 0; k < partCount && k < c.lens.size(); ++k) {
       lens[k] += c.lens[k];
       remains[k] += c.remains[k];
-      auto& into = assets[k];
-      into.insert(into.end(), std::make_move_iterator(c.allAssets[k].begin()),
-                  std::make_move_iterator(c.allAssets[k].end()));
-      c.allAssets[k].clear();
+      // Each part grows once to its whole size instead of by doubling on this one thread.
+      if (k < c.allAssets.size()) assets[k].reserve(assets[k].capacity() + c.allAssets[k].size());
     }
     downloadLength += c.downloadLength;
+    for (std::size_t r = 0; r < c.runs.size(); ++r) {
+      const auto at = static_cast<std::size_t>(c.runs[r].section);
+      if (at < where.size()) where[at] = {w, r, true};
+    }
   }
+  // The results in the order a fixed share of every fourth section per worker gives, whichever
+  // worker took a section: first sections 0, 4, 8, ..., then 1, 5, 9, ... and so on.
+  auto order = [&](auto&& each) {
+    const std::size_t stride = checkers.size();
+    for (std::size_t first = 0; first < stride; ++first)
+      for (std::size_t i = first; i < where.size(); i += stride)
+        if (where[i].checked) each(checkers[where[i].worker], where[i].run);
+  };
+  order([&](SectionChecker& c, std::size_t r) {
+    const auto& run = c.runs[r];
+    for (std::size_t k = 0; k < partCount && k < c.allAssets.size(); ++k) {
+      auto& from = c.allAssets[k];
+      const std::size_t begin = k < run.assetsBegin.size() ? run.assetsBegin[k] : from.size();
+      const std::size_t end =
+          r + 1 < c.runs.size() && k < c.runs[r + 1].assetsBegin.size() ? c.runs[r + 1].assetsBegin[k] : from.size();
+      assets[k].insert(assets[k].end(), std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(begin)),
+                       std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+  });
+  for (auto& c : checkers)
+    for (auto& a : c.allAssets) a.clear();
   for (const auto& c : checkers) allLen += c.listedLength;
   if (clean_) {
     // The bundles the list no longer names go, with every folder read once in all: the workers'
@@ -462,16 +561,19 @@ void AssetsChecker2::Merge() {
     }
   }
   // The clean-up is over: what lies behind a link is judged as the facade sees it now.
-  for (auto& c : checkers) {
-    for (auto& d : c.deferred) {
+  order([&](SectionChecker& c, std::size_t r) {
+    const std::size_t begin = c.runs[r].deferredBegin;
+    const std::size_t end = r + 1 < c.runs.size() ? c.runs[r + 1].deferredBegin : c.deferred.size();
+    for (std::size_t i = begin; i < end && i < c.deferred.size(); ++i) {
+      auto& d = c.deferred[i];
       const bool holdToSize = d.info.offset < 0 && HoldsToSize(d.info.block, 2);
       if (WholeThroughFacade(d.file, d.info.len, holdToSize) || d.part >= assets.size()) continue;
       remains[d.part] += d.info.len;
       downloadLength += d.info.len;
       assets[d.part].push_back(std::move(d.info));
     }
-    c.deferred.clear();
-  }
+  });
+  for (auto& c : checkers) c.deferred.clear();
   // Taken out first: the handler may hold the checker itself.
   auto done = std::move(done_);
   done_ = nullptr;

@@ -77,6 +77,19 @@ class SectionChecker {
   // The folders this worker read, for the clean-up of unlisted bundles that follows the workers.
   std::vector<std::pair<std::string, morvane::VirtualSystem::FileEx::FolderListing>> listings;
 
+  // Where the workers share one count of the next section to take, each takes the next one as
+  // it finishes the last, so a worker held up (a slow folder, a busy core) delays one section
+  // instead of its whole fourth of the list. Without it a worker takes every threadCount-th one.
+  std::atomic<int32_t>* nextSection = nullptr;
+  // The sections this worker checked, in its order: where each one's results start in
+  // allAssets (per part) and in deferred, so the merge can put them in section order again.
+  struct SectionRun {
+    int32_t section = 0;
+    std::vector<std::size_t> assetsBegin;
+    std::size_t deferredBegin = 0;
+  };
+  std::vector<SectionRun> runs;
+
  private:
   // The section's folder, opened once so that each entry costs one short lookup instead of a
   // whole path walk. Only real folders are taken this way: a link anywhere on the way, or a name
@@ -89,16 +102,31 @@ class SectionChecker {
     bool listed = false;   // names holds the folder's entries, read once
     std::string rel;       // the folder's normalised path under the root
   };
-  // The folder's names, read in one pass, with their entry types: a listed entry that is missing
-  // costs a lookup instead of a failed stat, and only a file held to its size is stat'ed.
-  // Reused from section to section so its buckets are allocated once per worker.
-  std::unordered_map<std::string, unsigned char> names_;
+  // The folder's names, read in one pass into one buffer, with their entry types and an
+  // open-addressed index over them: a listed entry that is missing costs a lookup instead of a
+  // failed stat, and only a file held to its size is stat'ed. The same lookup marks the names
+  // the section's own entries protect from the clean-up. All of it is reused from section to
+  // section, so a worker allocates it about once instead of once per name.
+  struct NameEntry {
+    uint32_t offset = 0;  // into nameBytes_
+    uint32_t size = 0;
+    unsigned char type = 0;  // the folder entry's d_type
+    bool named = false;      // one of the section's own entries names this bundle
+  };
+  std::string nameBytes_;
+  std::vector<NameEntry> names_;     // in the order the folder gave them, "." and ".." left out
+  std::vector<uint32_t> nameSlots_;  // index + 1 into names_, 0 for a free slot; a power of two
+  std::string name_;                 // scratch: the entry's file name
+  std::string path_;                 // scratch: section-relative paths for the set lookups
   bool ListFolder(int fd);
-  void KeepListing(const KeyMap& entries);
+  // The index into names_ of exactly that name (case and all), or -1.
+  int64_t FindName(std::string_view name) const;
+  void KeepListing();
   enum class Presence { Present, Missing, Deferred };
   Folder OpenFolder(std::string_view section) const;
   // Present needs a regular file and, with holdToSize and a known size (above 0), that size.
-  Presence Test(const Folder& folder, const std::string& file, std::string_view name, int32_t len,
+  // name is the file's name in the section's folder; secName + name its path for the facade.
+  Presence Test(const Folder& folder, const std::string& secName, const std::string& name, int32_t len,
                 bool holdToSize) const;
   Folder folder_;
 };
@@ -159,6 +187,7 @@ class AssetsChecker2 : public std::enable_shared_from_this<AssetsChecker2> {
   std::vector<SectionRef> kvs_;
   std::string partsText_;  // the part sets are slices of this text
   std::atomic<int32_t> running_{0};
+  std::atomic<int32_t> nextSection_{0};  // the next section a worker takes
   std::atomic<bool> failed_{false};
   bool clean_ = false;  // whether the walk may delete unlisted bundles
   std::function<void()> done_;

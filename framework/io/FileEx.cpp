@@ -347,16 +347,35 @@ void FileEx::ClearFile(const Framework::FastIni& ini,
     std::vector<std::string> candidates;
     GatherCandidates(fd, std::string(), known, candidates, 0);
     if (candidates.empty()) return;
+    // A protected key begins with its section's normalised name, cut at a "/": a section whose
+    // name is no such beginning of any candidate protects none of them, and its entries need no
+    // key. A section the path helper refuses on its own is kept in, to be judged entry by entry.
+    std::unordered_set<std::string_view> folders;
+    for (const auto& c : candidates) {
+      const std::string_view path(c);
+      for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        folders.insert(path.substr(0, slash));
+      folders.insert(path);
+    }
     std::unordered_set<HashKey> protect;
+    bool anyKey = false;  // whether the list names any bundle at all, judged or not
     if (const auto* sections = ini.Sections()) {
       for (const auto& [section, entries] : *sections) {
+        const auto name = SafePath::Normalize(section.View());
+        const bool judged = !name || folders.count(std::string_view(*name)) != 0;
         for (const auto& [key, value] : entries) {
-          if (auto k = ProtectedKey(section.View(), value.View(), LocalSetting::ABSuffix))
+          if (!judged) {
+            if (!anyKey) anyKey = ProtectedKey(section.View(), value.View(), LocalSetting::ABSuffix).has_value();
+            continue;
+          }
+          if (auto k = ProtectedKey(section.View(), value.View(), LocalSetting::ABSuffix)) {
             protect.insert(std::move(*k));
+            anyKey = true;
+          }
         }
       }
     }
-    if (protect.empty()) {
+    if (!anyKey) {
       engine::Log::Warning("ClearFile: the asset list names no bundle; nothing is deleted");
       return;
     }

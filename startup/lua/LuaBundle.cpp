@@ -43,51 +43,79 @@ int32_t LuaBundle::ReadCount(const LuaPack& pack, std::string_view bytes) {
   return count;
 }
 
-void LuaBundle::ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos) {
+LuaBundle::EntryHeader LuaBundle::ReadHeader(const LuaPack& pack, std::string_view bytes, size_t pos) {
   Need(pack, bytes, pos, 1, "name length");
   size_t nameLen = static_cast<uint8_t>(bytes[pos]);
   Need(pack, bytes, pos + 1, nameLen + 8, "entry header");
-  std::string_view name = bytes.substr(pos + 1, nameLen);
-  KeyData key;
+  EntryHeader h;
+  h.name = bytes.substr(pos + 1, nameLen);
+  KeyData& key = h.key;
   key.len = ReadInt32(bytes, pos + 1 + nameLen);
   key.orilen = ReadInt32(bytes, pos + 5 + nameLen);
-  size_t payload = pos + 9 + nameLen;
-  key.offset = static_cast<int32_t>(std::min<size_t>(payload, INT32_MAX));
-  size_t size = 0;  // payload bytes in the pack
-  size_t decoded = 0;
+  h.payload = pos + 9 + nameLen;
+  key.offset = static_cast<int32_t>(std::min<size_t>(h.payload, INT32_MAX));
   if (key.len > 0) {
-    size = static_cast<size_t>(key.len);
-    Need(pack, bytes, payload, size, "LZ4 block");
+    h.size = static_cast<size_t>(key.len);
+    Need(pack, bytes, h.payload, h.size, "LZ4 block");
     if (key.orilen < 0 || static_cast<int64_t>(key.orilen) > static_cast<int64_t>(key.len) * kMaxLz4Ratio + 16)
-      Malformed(pack.name, "entry '" + std::string(name) + "' claims " + std::to_string(key.orilen) +
+      Malformed(pack.name, "entry '" + std::string(h.name) + "' claims " + std::to_string(key.orilen) +
                                " bytes from a " + std::to_string(key.len) + "-byte block");
-    decoded = static_cast<size_t>(key.orilen);
+    h.decoded = static_cast<size_t>(key.orilen);
   } else {
     // A raw entry with no length is empty; a negative length never moves the reader back.
-    size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
-    Need(pack, bytes, payload, size, "raw chunk");
+    h.size = key.orilen > 0 ? static_cast<size_t>(key.orilen) : 0;
+    Need(pack, bytes, h.payload, h.size, "raw chunk");
   }
+  return h;
+}
 
-  auto [it, added] = pack.dics.try_emplace(std::string(name));
-  if (!added) Malformed(pack.name, "module '" + std::string(name) + "' appears twice");
+void LuaBundle::FillEntry(LuaPack& pack, Dictionary::value_type& entry, const EntryHeader& h,
+                          std::string_view bytes) {
+  const KeyData& key = h.key;
+  // Erased by a copy of its name: the entry's own key goes with it.
+  auto drop = [&] { pack.dics.erase(std::string(entry.first)); };
   if (key.len > 0) {
     int got = -1;
+    bool inBlock = false;
     try {
-      it->second = engine::lua::Chunk::ForOverwrite(decoded);
-      got = LZ4_decompress_safe(bytes.data() + payload, it->second.data(), key.len, key.orilen);
+      if (h.decoded > 0 && h.decoded <= kLargestBlockChunk) {
+        if (!pack.block || kChunkBlockBytes - pack.blockUsed < h.decoded) {
+          pack.block = std::make_shared_for_overwrite<char[]>(kChunkBlockBytes);
+          pack.blockUsed = 0;
+        }
+        entry.second = engine::lua::Chunk::InBlock(pack.block, pack.blockUsed, h.decoded);
+        inBlock = true;
+      } else {
+        entry.second = engine::lua::Chunk::ForOverwrite(h.decoded);
+      }
+      got = LZ4_decompress_safe(bytes.data() + h.payload, entry.second.data(), key.len, key.orilen);
     } catch (...) {
-      pack.dics.erase(it);
+      drop();
       throw;
     }
     if (got != key.orilen) {
-      std::string what = "entry '" + it->first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
-      pack.dics.erase(it);
+      std::string what = "entry '" + entry.first + "' does not decode to its " + std::to_string(key.orilen) + " bytes";
+      drop();
       Malformed(pack.name, what);
     }
+    // Taken only once whole: a chunk that failed leaves its room to the next.
+    if (inBlock) pack.blockUsed += h.decoded;
   } else {
-    it->second = engine::lua::Chunk(std::string(bytes.substr(payload, size)));
+    try {
+      entry.second = engine::lua::Chunk(std::string(bytes.substr(h.payload, h.size)));
+    } catch (...) {
+      drop();
+      throw;
+    }
   }
-  pos = payload + size;
+}
+
+void LuaBundle::ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos) {
+  const EntryHeader h = ReadHeader(pack, bytes, pos);
+  auto [it, added] = pack.dics.try_emplace(std::string(h.name));
+  if (!added) Malformed(pack.name, "module '" + std::string(h.name) + "' appears twice");
+  FillEntry(pack, *it, h, bytes);
+  pos = h.payload + h.size;
 }
 
 void LuaBundle::ReadData(LuaPack& pack, std::string_view bytes) {
@@ -106,7 +134,7 @@ std::vector<LuaBundle::LuaPack>& LuaBundle::ListFor(const std::string& name) {
 
 void LuaBundle::AddCode(const std::string& name, std::string_view bytes) {
   auto& list = ListFor(name);
-  list.push_back(LuaPack{name, {}});
+  list.push_back(LuaPack{name, {}, nullptr, 0});
   ReadData(list.back(), bytes);
 }
 
@@ -118,7 +146,7 @@ void LuaBundle::AddCode(const engine::TextAsset& asset) {
 engine::Routine LuaBundle::ReadCoroutine(const engine::TextAsset& asset, int max) {
   if (max < 1) throw std::invalid_argument("ReadCoroutine needs at least one entry per frame");
   auto& list = ListFor(asset.name());
-  list.push_back(LuaPack{asset.name(), {}});
+  list.push_back(LuaPack{asset.name(), {}, nullptr, 0});
   const auto& bytes = asset.bytes();
   return ReadSlices(this, alive_, &list == &codes, list.size() - 1, asset.name(),
                     std::string(bytes.begin(), bytes.end()), max);

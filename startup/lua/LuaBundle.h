@@ -23,6 +23,10 @@ class LuaBundle {
   struct LuaPack {
     std::string name;
     std::unordered_map<std::string, engine::lua::Chunk> dics;  // exact, case-sensitive names
+    // The block small decoded chunks are cut from, and how much of it is taken: one allocation
+    // serves many chunks instead of one each (a block is freed with its last chunk).
+    std::shared_ptr<char[]> block;
+    size_t blockUsed = 0;
   };
   // One entry while a pack is read.
   struct KeyData {
@@ -64,6 +68,24 @@ class LuaBundle {
   // The entry count of a pack, and one entry at pos (moved past it); the pieces of ReadData.
   static int32_t ReadCount(const LuaPack& pack, std::string_view bytes);
   static void ReadEntry(LuaPack& pack, std::string_view bytes, size_t& pos);
+
+  // One entry's header, read and checked; its name is a view into the pack's bytes.
+  struct EntryHeader {
+    std::string_view name;
+    KeyData key;
+    size_t payload = 0;  // payload position
+    size_t size = 0;     // payload bytes in the pack
+    size_t decoded = 0;  // bytes an LZ4 payload decodes to
+  };
+  using Dictionary = std::unordered_map<std::string, engine::lua::Chunk>;
+  static EntryHeader ReadHeader(const LuaPack& pack, std::string_view bytes, size_t pos);
+  // Decodes (or copies) the entry's payload into its chunk; a fault erases the entry and raises.
+  static void FillEntry(LuaPack& pack, Dictionary::value_type& entry, const EntryHeader& h, std::string_view bytes);
+
+  // The size of the blocks small chunks share, and the largest chunk cut from one (a larger one
+  // gets storage of its own).
+  static constexpr size_t kChunkBlockBytes = size_t{1} << 20;
+  static constexpr size_t kLargestBlockChunk = size_t{128} << 10;
 
   std::vector<LuaPack> codes;
   std::optional<std::vector<LuaPack>> templates = std::vector<LuaPack>{};  // none after ReleaseTmp

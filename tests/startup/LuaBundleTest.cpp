@@ -79,6 +79,34 @@ TEST_F(LuaBundleTest, ReadsLz4AndRawEntriesAndServesEachOnce) {
   EXPECT_EQ(bundle.codes[0].dics.size() + bundle.codes[1].dics.size(), 0u);
 }
 
+// Small chunks are cut from blocks shared with their neighbours; each must hold exactly its own
+// bytes, across the end of a block and beside a chunk too large for one, and stay whole after
+// its bundle is gone.
+TEST_F(LuaBundleTest, ChunksSharingABlockHoldTheirOwnBytesAndOutliveTheBundle) {
+  std::vector<LuaPackEntry> entries;
+  size_t small = 0;
+  for (int i = 0; small <= 2 * LuaBundle::kChunkBlockBytes; ++i) {
+    entries.push_back({"m" + std::to_string(i), LuaText("m" + std::to_string(i) + "_", 600 + 37 * (i % 11)), true});
+    small += entries.back().chunk.size();
+  }
+  entries.push_back({"large", LuaText("large", 4000), true});
+  ASSERT_GT(entries.back().chunk.size(), LuaBundle::kLargestBlockChunk);
+  entries.push_back({"tiny", "x", true});
+
+  std::vector<engine::lua::Chunk> served;
+  {
+    LuaBundle bundle;
+    bundle.AddCode("abb0", WriteLuaPack(entries));
+    for (const auto& e : entries) {
+      auto chunk = bundle.Find(e.name);
+      ASSERT_TRUE(chunk) << e.name;
+      served.push_back(std::move(*chunk));
+    }
+  }
+  ASSERT_EQ(served.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(served[i], entries[i].chunk) << entries[i].name;
+}
+
 TEST_F(LuaBundleTest, NamesAreNormalisedBeforeLookup) {
   struct Case {
     const char* request;
@@ -148,6 +176,10 @@ TEST_F(LuaBundleTest, MalformedPacksRaiseAndKeepTheEntriesBefore) {
     size_t keptBefore;
   };
   const std::string ok = RawEntry("ok", 0, 2, "ok");
+  // Hundreds of entries before the fault, all kept.
+  std::vector<std::string> many{ok};
+  for (int i = 1; i < 300; ++i) many.push_back(RawEntry("e" + std::to_string(i), 0, 1, "e"));
+  many.push_back(RawEntry("x", len, orilen + 1, block));
   const Case cases[] = {
       {"negative count", Pack(-1, {}), 0},
       {"count beyond the entries", Pack(3, {ok}), 1},
@@ -160,6 +192,9 @@ TEST_F(LuaBundleTest, MalformedPacksRaiseAndKeepTheEntriesBefore) {
       {"truncated block", Pack(2, {ok, RawEntry("x", half, orilen, block.substr(0, half))}), 1},
       {"match before the output", Pack(2, {ok, RawEntry("x", 3, 8, backwards)}), 1},
       {"duplicate name", Pack(3, {ok, RawEntry("ok", 0, 1, "z"), RawEntry("after", 0, 1, "y")}), 1},
+      {"a bad block before good entries", Pack(3, {ok, RawEntry("x", len, orilen + 1, block), RawEntry("after", 0, 1, "y")}), 1},
+      {"a header fault after a bad block", Pack(3, {ok, RawEntry("x", len, orilen - 1, block), RawEntry("y", 0, 9, "y")}), 1},
+      {"a fault after hundreds of entries", Pack(301, many), 300},
   };
   for (const auto& c : cases) {
     LuaBundle bundle;

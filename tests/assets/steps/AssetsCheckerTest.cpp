@@ -239,6 +239,58 @@ TEST_F(AssetsCheckerTest, TheCleanUpOnTheWorkersListingsLeavesWhatAWalkOfItsOwnL
   EXPECT_EQ(outside.Read("far.ab"), "far");
 }
 
+// A folder is read once and its names looked up exactly: a name that differs only in case is
+// another file (missing for the entry, stale for the clean-up), and an entry in a folder that is
+// not there, or below one, is missing without failing the check.
+TEST_F(AssetsCheckerTest, NamesAreLookedUpExactlyAndMissingFoldersHoldNothing) {
+  namespace fs = std::filesystem;
+  const fs::path assets(LocalSetting::AssetsPath);
+  Present("role/Hero_1.ab", 3);
+  Present("role/sword_1.ab", 3);
+  Present("role/SWORD_1.ab", 3);
+  const std::string list =
+      "[role]\nhero=hero_1,3\nsword=sword_1,3\nfar=sub/far_1,3\n"
+      "[role/gone]\nx=x_1,3\n";
+  auto checker = Check(list);
+  ASSERT_FALSE(checker->failed());
+  ASSERT_EQ(checker->assets.size(), 1u);
+  std::set<std::string> missing;
+  for (const auto& i : checker->assets[0]) missing.insert(i.block + i.name);
+  EXPECT_EQ(missing, (std::set<std::string>{"role/hero_1", "role/sub/far_1", "role/gone/x_1"}));
+  EXPECT_TRUE(fs::exists(assets / "role/sword_1.ab"));
+  EXPECT_FALSE(fs::exists(assets / "role/Hero_1.ab"));
+  EXPECT_FALSE(fs::exists(assets / "role/SWORD_1.ab"));
+}
+
+// However the workers share the sections out, the missing files come in the order of worker 0's
+// sections (every fourth from the first), then worker 1's, and so on.
+TEST_F(AssetsCheckerTest, MissingFilesComeInTheOrderOfTheWorkersSectionShares) {
+  std::string list;
+  for (int s = 0; s < 11; ++s) {
+    list += "[s" + std::to_string(s) + "]\n";
+    for (int e = 0; e < 3; ++e) list += "k" + std::to_string(e) + "=f" + std::to_string(e) + ",1\n";
+  }
+  list += "[combine]\ns0=pack\n";
+  FastIni table;
+  table.LoadData(list);
+  std::vector<std::string> sections;  // the order the check walks them in: the table's own
+  for (const auto& [name, keys] : *table.Sections()) sections.emplace_back(name.View());
+  std::vector<std::string> expected;
+  for (std::size_t first = 0; first < 4; ++first) {
+    for (std::size_t i = first; i < sections.size(); i += 4) {
+      if (sections[i] == "combine") continue;
+      for (int e = 0; e < 3; ++e) expected.push_back(sections[i] + "/f" + std::to_string(e));
+    }
+  }
+  for (int round = 0; round < 3; ++round) {
+    auto checker = Check(list);
+    ASSERT_EQ(checker->assets.size(), 1u);
+    std::vector<std::string> got;
+    for (const auto& i : checker->assets[0]) got.push_back(i.block + i.name);
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST_F(AssetsCheckerTest, AMissingPartRecordIsLoggedAndLeavesNoParts) {
   UseAssetsVersion("7", "nosuchrecord");
   AssetsChecker2 checker;

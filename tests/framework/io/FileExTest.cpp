@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -167,6 +168,42 @@ TEST_F(FileExTest, ClearFileWithAnEmptyListDeletesNothing) {
   FileEx::RootFolder.clear();
   FileEx::ClearFile(Protect({"a/other.ab"}));
   EXPECT_TRUE(fs::exists(root / "a/x.ab"));
+}
+
+// The clean-up that reads the folders itself judges a stale bundle only against the sections
+// that could name it; whatever the list, it must leave exactly what the plain walk leaves.
+TEST_F(FileExTest, ClearFileOnFolderListingsLeavesWhatThePlainWalkLeaves) {
+  const char* files[] = {"a/x.ab", "a/y.ab", "a/deep/z.ab", "a/deep/old.ab", "b/w.ab", "top.ab", "c.ab/in.ab"};
+  const char* lists[] = {
+      "[a]\nk=x,1\n[a/deep]\nk=z,1\n[b]\nk=w\n",
+      "[a\\deep]\nk=z,1\n[a]\nk=x\n",             // a section written with a backslash
+      "[a/./deep]\nk=z\n[.]\nt=top\n[b]\nk=w\n",  // a section that normalises to nothing
+      "[a]\nk=deep/z\n[c.ab]\nk=in\n",              // a folder whose name looks like a bundle
+      "[b]\nk=w\n",                                 // only a section without stale bundles names any
+      "[..]\nk=x\n[b]\nk=../w\n",                  // names no bundle at all: nothing goes
+  };
+  auto tree = [](const fs::path& at) {
+    std::set<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(at); it != fs::recursive_directory_iterator(); ++it)
+      out.insert(it->path().lexically_relative(at).generic_string());
+    return out;
+  };
+  for (const char* text : lists) {
+    SCOPED_TRACE(text);
+    morvane::test::TempDir walked;
+    morvane::test::TempDir listed;
+    for (const char* f : files) {
+      walked.Write(f, "x");
+      listed.Write(f, "x");
+    }
+    morvane::Framework::FastIni list;
+    list.LoadData(std::string(text));
+    FileEx::RootFolder = walked.str();
+    FileEx::ClearFile(list);
+    FileEx::RootFolder = listed.str();
+    FileEx::ClearFile(list, {});
+    EXPECT_EQ(tree(listed.path()), tree(walked.path()));
+  }
 }
 
 TEST_F(FileExTest, ProtectedKeysAreNormalisedListNames) {
