@@ -18,25 +18,25 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
   const int16_t m = mfs.ReadInt16();
   const uint32_t mu = static_cast<uint16_t>(m);
-  if ((mu & 7u) != 0) r.alignment = static_cast<ParticleSystemRenderSpace>(mu & 7u);
-  if (((mu >> 3) & 7u) != 0) r.renderMode = static_cast<ParticleSystemRenderMode>((mu >> 3) & 7u);
-  if (((mu >> 6) & 7u) != 0) r.sortMode = static_cast<ParticleSystemSortMode>((mu >> 6) & 7u);
-  if (m >= 512) r.maskInteraction = static_cast<SpriteMaskInteraction>(m >> 9);
-  if (F(f, 0)) r.meshDistribution = ParticleSystemMeshDistribution::NonUniformRandom;
-  if (F(f, 1)) r.enableGPUInstancing = true;
-  if (F(f, 2)) r.allowRoll = true;
-  if (F(f, 3)) r.freeformStretching = true;
-  if (F(f, 4)) r.rotateWithStretchDirection = true;
-  if (F(f, 5)) r.lengthScale = mfs.ReadFloat();
-  if (F(f, 6)) r.velocityScale = mfs.ReadFloat();
-  if (F(f, 7)) r.cameraVelocityScale = mfs.ReadFloat();
-  if (F(f, 8)) r.normalDirection = mfs.ReadFloat();
-  if (F(f, 9)) r.shadowBias = mfs.ReadFloat();
-  if (F(f, 10)) r.sortingFudge = mfs.ReadFloat();
-  if (F(f, 11)) r.minParticleSize = mfs.ReadFloat();
-  if (F(f, 12)) r.maxParticleSize = mfs.ReadFloat();
-  if (F(f, 13)) r.pivot = ReadVector3(mfs);
-  if (F(f, 14)) r.flip = ReadVector3(mfs);
+  if ((mu & 7u) != 0) Put(r.alignment, static_cast<ParticleSystemRenderSpace>(mu & 7u));
+  if (((mu >> 3) & 7u) != 0) Put(r.renderMode, static_cast<ParticleSystemRenderMode>((mu >> 3) & 7u));
+  if (((mu >> 6) & 7u) != 0) Put(r.sortMode, static_cast<ParticleSystemSortMode>((mu >> 6) & 7u));
+  if (m >= 512) Put(r.maskInteraction, static_cast<SpriteMaskInteraction>(m >> 9));
+  if (F(f, 0)) Put(r.meshDistribution, ParticleSystemMeshDistribution::NonUniformRandom);
+  if (F(f, 1)) Put(r.enableGPUInstancing, true);
+  if (F(f, 2)) Put(r.allowRoll, true);
+  if (F(f, 3)) Put(r.freeformStretching, true);
+  if (F(f, 4)) Put(r.rotateWithStretchDirection, true);
+  if (F(f, 5)) Put(r.lengthScale, mfs.ReadFloat());
+  if (F(f, 6)) Put(r.velocityScale, mfs.ReadFloat());
+  if (F(f, 7)) Put(r.cameraVelocityScale, mfs.ReadFloat());
+  if (F(f, 8)) Put(r.normalDirection, mfs.ReadFloat());
+  if (F(f, 9)) Put(r.shadowBias, mfs.ReadFloat());
+  if (F(f, 10)) Put(r.sortingFudge, mfs.ReadFloat());
+  if (F(f, 11)) Put(r.minParticleSize, mfs.ReadFloat());
+  if (F(f, 12)) Put(r.maxParticleSize, mfs.ReadFloat());
+  if (F(f, 13)) Put(r.pivot, ReadVector3(mfs));
+  if (F(f, 14)) Put(r.flip, ReadVector3(mfs));
   // The asset ids are read in full before any request is made, so a record cut short asks
   // for nothing.
   const bool wantsMaterial = F(f, 15);
@@ -55,9 +55,8 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   const bool asks = ((wantsMaterial || wantsTrail) && matPack) || (wantsMesh && meshBuf);
   const int slot = asks ? cache.Take() : -1;
   if (asks) cache.cache[static_cast<std::size_t>(slot)] = &r;
-  std::weak_ptr<ParticlePack*> self = self_;
-  auto answer = [self](void (ParticlePack::*fn)(int, int)) {
-    return [self, fn](int32_t tag, int32_t value) {
+  auto answer = [this](void (ParticlePack::*fn)(int, int)) {
+    return [self = std::weak_ptr<ParticlePack*>(self_), fn](int32_t tag, int32_t value) {
       if (auto p = self.lock(); p && *p) ((*p)->*fn)(tag, value);
     };
   };
