@@ -8,7 +8,6 @@
 
 #include "engine/core/Log.h"
 #include "framework/data/DataError.h"
-#include "resources/particles/ModuleRecordReads.h"
 
 namespace ZFramework::Data {
 
@@ -17,7 +16,6 @@ using engine::MinMaxGradient;
 using engine::ParticleSystemCurveMode;
 using morvane::Framework::DataError;
 using morvane::Framework::ThrowData;
-using ModuleRecordReads::Put;
 
 namespace {
 
@@ -278,19 +276,19 @@ void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
   switch (mode & 3) {
     case 0: {
       const float v = mfs.ReadFloat();
-      Put(c.mode, ParticleSystemCurveMode::Constant);
-      Put(c.constantMin, 0.0f);
-      Put(c.constantMax, v);
-      Put(c.curveMultiplier, 0.0f);
+      c.mode = ParticleSystemCurveMode::Constant;
+      c.constantMin = 0.0f;
+      c.constantMax = v;
+      c.curveMultiplier = 0.0f;
       Clear(c.curves);
       break;
     }
     case 1: {
       const auto& curves = CurveAlone(mfs.ReadUInt16());
-      Put(c.mode, ParticleSystemCurveMode::Curve);
-      Put(c.constantMin, 0.0f);
-      Put(c.constantMax, 0.0f);
-      Put(c.curveMultiplier, 0.0f);
+      c.mode = ParticleSystemCurveMode::Curve;
+      c.constantMin = 0.0f;
+      c.constantMax = 0.0f;
+      c.curveMultiplier = 0.0f;
       AssignShared(c.curves, curves);
       break;
     }
@@ -298,20 +296,20 @@ void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
       const uint16_t lower = mfs.ReadUInt16();
       const uint16_t upper = mfs.ReadUInt16();
       const auto& curves = CurvesOf(lower, upper);
-      Put(c.mode, ParticleSystemCurveMode::TwoCurves);
-      Put(c.constantMin, 0.0f);
-      Put(c.constantMax, 0.0f);
-      Put(c.curveMultiplier, 0.0f);
+      c.mode = ParticleSystemCurveMode::TwoCurves;
+      c.constantMin = 0.0f;
+      c.constantMax = 0.0f;
+      c.curveMultiplier = 0.0f;
       AssignShared(c.curves, curves);
       break;
     }
     default: {
       const float min = mfs.ReadFloat();
       const float max = mfs.ReadFloat();
-      Put(c.mode, ParticleSystemCurveMode::TwoConstants);
-      Put(c.constantMin, min);
-      Put(c.constantMax, max);
-      Put(c.curveMultiplier, 0.0f);
+      c.mode = ParticleSystemCurveMode::TwoConstants;
+      c.constantMin = min;
+      c.constantMax = max;
+      c.curveMultiplier = 0.0f;
       Clear(c.curves);
       break;
     }
@@ -404,9 +402,9 @@ void ParticlePack::ReadGradientInto(MinMaxGradient& g) {
       break;
     }
   }
-  Put(g.mode, static_cast<engine::ParticleSystemGradientMode>(mode));
-  Put(g.colorMin, colorMin);
-  Put(g.colorMax, colorMax);
+  g.mode = static_cast<engine::ParticleSystemGradientMode>(mode);
+  g.colorMin = colorMin;
+  g.colorMax = colorMax;
   if (gradientMin) AssignShared(g.gradientMin, *gradientMin);
   else Clear(g.gradientMin);
   if (gradientMax) AssignShared(g.gradientMax, *gradientMax);

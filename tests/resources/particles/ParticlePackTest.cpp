@@ -202,7 +202,7 @@ TEST_F(ParticlePackTest, CurveValuesShareTheirCurvesAndAReloadReplacesEveryPartO
   EXPECT_EQ(speed.curves.get(), b->main.startSpeed.curves.get());
 
   // Loaded again with constants: no curve is left behind, and a zero read replaces a negative
-  // zero (the field is compared by its bits, not by ==).
+  // zero.
   a->main.startLifetime.constantMax = -0.0f;
   ASSERT_TRUE(pack.Load(1, a));
   EXPECT_EQ(life.mode, engine::ParticleSystemCurveMode::Constant);
