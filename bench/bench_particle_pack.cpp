@@ -5,6 +5,7 @@
 // BM_LoadWarm loads the same records into components that stay in the cache.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "bench/BenchRatio.h"
@@ -135,5 +136,8 @@ BENCHMARK(BM_ReadRecordBytes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvane::bench::RunWithRatios(argc, argv, {{"BM_Load", "BM_ReadRecordBytes"}, {"BM_LoadWarm", "BM_ReadRecordBytes"}});
+  const int rc =
+      morvane::bench::RunWithRatios(argc, argv, {{"BM_Load", "BM_ReadRecordBytes"}, {"BM_LoadWarm", "BM_ReadRecordBytes"}});
+  std::printf("goal: BM_Load / BM_ReadRecordBytes at most 3.00x\n");
+  return rc;
 }

@@ -28,7 +28,8 @@ std::vector<ParticleSystem*> ParticleSystem::ChildSystems() const {
 template <class Fn>
 void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   fn(*this);
-  if (!withChildren) return;
+  // Most systems have no child objects: no walk, no list.
+  if (!withChildren || !gameObject() || transform()->childCount() == 0) return;
   std::vector<Handle<ParticleSystem>> kids;
   for (auto* ps : ChildSystems()) kids.emplace_back(ps);
   for (auto& k : kids)

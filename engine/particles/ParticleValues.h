@@ -67,14 +67,22 @@ struct Gradient {
 
 enum class ParticleSystemCurveMode : int32_t { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
 
+// The curves of a curve value: the upper one alone (curve mode) or both (two-curve mode). One
+// immutable pair is made per combination and shared by every value that takes it, so a value
+// holds one pointer instead of two: a system has about 75 of these values, and a restore touches
+// fewer cache lines the smaller they are.
+struct CurvePair {
+  std::shared_ptr<const AnimationCurve> min;
+  std::shared_ptr<const AnimationCurve> max;
+};
+
 // Everything zero unless set: a constant 0 with multiplier 0 and no curves.
 struct MinMaxCurve {
   ParticleSystemCurveMode mode = ParticleSystemCurveMode::Constant;
   float constantMin = 0.0f;
   float constantMax = 0.0f;  // the constant of the constant mode
   float curveMultiplier = 0.0f;
-  std::shared_ptr<const AnimationCurve> curveMin;
-  std::shared_ptr<const AnimationCurve> curveMax;  // the curve of the curve mode
+  std::shared_ptr<const CurvePair> curves;  // none for the constant modes
 
   static MinMaxCurve Constant(float value) {
     MinMaxCurve c;
@@ -82,7 +90,16 @@ struct MinMaxCurve {
     return c;
   }
   float constant() const { return constantMax; }
-  const std::shared_ptr<const AnimationCurve>& curve() const { return curveMax; }
+  const std::shared_ptr<const AnimationCurve>& curveMin() const { return curves ? curves->min : NoCurve(); }
+  const std::shared_ptr<const AnimationCurve>& curveMax() const { return curves ? curves->max : NoCurve(); }
+  // The curve of the curve mode.
+  const std::shared_ptr<const AnimationCurve>& curve() const { return curveMax(); }
+
+ private:
+  static const std::shared_ptr<const AnimationCurve>& NoCurve() {
+    static const std::shared_ptr<const AnimationCurve> none;
+    return none;
+  }
 };
 
 enum class ParticleSystemGradientMode : int32_t { Color = 0, Gradient = 1, TwoColors = 2, TwoGradients = 3, RandomColor = 4 };

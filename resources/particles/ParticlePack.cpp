@@ -1,5 +1,6 @@
 #include "resources/particles/ParticlePack.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -72,10 +73,11 @@ void PrefetchForWrite(const void* at, std::size_t bytes) {
 }
 
 void PrefetchModules(const engine::ParticleSystem& ps, int32_t mask) {
+  // The play state at the end of the component, which Stop writes first.
+  __builtin_prefetch(reinterpret_cast<const char*>(&ps + 1) - 1, 1, 3);
   PrefetchForWrite(&ps.main, sizeof ps.main);
-  for (int bit = 0; bit < 22; ++bit) {
-    if (!((mask >> bit) & 1)) continue;
-    const auto [at, bytes] = ModuleSpan(bit, ps);
+  for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1) {
+    const auto [at, bytes] = ModuleSpan(std::countr_zero(left), ps);
     if (at) PrefetchForWrite(at, bytes);
   }
 }
@@ -115,6 +117,9 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   bursts = {};
   allStreams = {};
   gradients_.clear();
+  recentGradients_.fill({});
+  curveAlone_.clear();
+  curvePairs_.clear();
   try {
     dataPoint = mfs.Read<DataPoint>();
     hasHeader_ = true;
@@ -125,6 +130,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
     return;
   }
   SizeTable(curves, dataPoint.keyframes, "curve");
+  curveAlone_.resize(curves.entries.size());
   SizeTable(colorKeys, dataPoint.keycolors, "colour-key");
   SizeTable(alphaKeys, dataPoint.keyalphas, "alpha-key");
   SizeTable(bursts, dataPoint.allBursts, "burst-list");
@@ -151,6 +157,10 @@ const std::shared_ptr<const T>& ParticlePack::Lookup(Table<T>& table, int index,
 }
 
 const std::shared_ptr<const engine::AnimationCurve>& ParticlePack::ReadCurve(uint16_t index) {
+  // A curve read before: no call into the lookup (which also raises the errors).
+  if (index < curves.entries.size()) {
+    if (const auto& known = curves.entries[index]) return known;
+  }
   return Lookup(curves, index, "curve", [this](int32_t at) {
     Seek(tfs, at, "curve entry");
     const int n = tfs.ReadByte();
@@ -170,10 +180,10 @@ const std::shared_ptr<const engine::AnimationCurve>& ParticlePack::ReadCurve(uin
 }
 
 engine::Color ParticlePack::ReadColor() {
-  const uint8_t r = mfs.ReadByte();
-  const uint8_t g = mfs.ReadByte();
-  const uint8_t b = mfs.ReadByte();
-  const uint8_t a = mfs.ReadByte();
+  // The four bytes r, g, b, a in one checked read.
+  const uint32_t v = mfs.ReadUInt32();
+  const auto r = static_cast<uint8_t>(v), g = static_cast<uint8_t>(v >> 8), b = static_cast<uint8_t>(v >> 16),
+             a = static_cast<uint8_t>(v >> 24);
   return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 
@@ -242,6 +252,26 @@ void Clear(std::shared_ptr<const T>& p) {
 }
 }  // namespace
 
+const std::shared_ptr<const engine::CurvePair>& ParticlePack::CurveAlone(uint16_t index) {
+  if (index < curveAlone_.size()) {
+    if (const auto& known = curveAlone_[index]) return known;
+  }
+  const auto& curve = ReadCurve(index);  // raises for an index outside the table
+  auto& slot = curveAlone_[index];
+  if (!slot) slot = std::make_shared<const engine::CurvePair>(engine::CurvePair{nullptr, curve});
+  return slot;
+}
+
+const std::shared_ptr<const engine::CurvePair>& ParticlePack::CurvesOf(uint16_t lower, uint16_t upper) {
+  const uint32_t key = static_cast<uint32_t>(lower) << 16 | upper;
+  if (auto it = curvePairs_.find(key); it != curvePairs_.end()) return it->second;
+  const auto& min = ReadCurve(lower);
+  const auto& max = ReadCurve(upper);
+  // Made only once both curves have been read.
+  return curvePairs_.emplace(key, std::make_shared<const engine::CurvePair>(engine::CurvePair{min, max}))
+      .first->second;
+}
+
 void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
   switch (mode & 3) {
     case 0: {
@@ -250,31 +280,27 @@ void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
       c.constantMin = 0.0f;
       c.constantMax = v;
       c.curveMultiplier = 0.0f;
-      Clear(c.curveMin);
-      Clear(c.curveMax);
+      Clear(c.curves);
       break;
     }
     case 1: {
-      const auto& curve = ReadCurve(mfs.ReadUInt16());
+      const auto& curves = CurveAlone(mfs.ReadUInt16());
       c.mode = ParticleSystemCurveMode::Curve;
       c.constantMin = 0.0f;
       c.constantMax = 0.0f;
       c.curveMultiplier = 0.0f;
-      Clear(c.curveMin);
-      AssignShared(c.curveMax, curve);
+      AssignShared(c.curves, curves);
       break;
     }
     case 2: {
       const uint16_t lower = mfs.ReadUInt16();
       const uint16_t upper = mfs.ReadUInt16();
-      const auto& min = ReadCurve(lower);
-      const auto& max = ReadCurve(upper);
+      const auto& curves = CurvesOf(lower, upper);
       c.mode = ParticleSystemCurveMode::TwoCurves;
       c.constantMin = 0.0f;
       c.constantMax = 0.0f;
       c.curveMultiplier = 0.0f;
-      AssignShared(c.curveMin, min);
-      AssignShared(c.curveMax, max);
+      AssignShared(c.curves, curves);
       break;
     }
     default: {
@@ -284,8 +310,7 @@ void ParticlePack::ReadCurveInto(MinMaxCurve& c, int mode) {
       c.constantMin = min;
       c.constantMax = max;
       c.curveMultiplier = 0.0f;
-      Clear(c.curveMin);
-      Clear(c.curveMax);
+      Clear(c.curves);
       break;
     }
   }
@@ -313,7 +338,12 @@ const std::shared_ptr<const engine::Gradient>& ParticlePack::MakeGradient(bool f
   // A fixed gradient takes no alpha keys: its alpha index plays no part.
   const uint64_t key = (fixed ? 1ull << 32 : 0ull) | static_cast<uint64_t>(colorIndex) << 16 |
                        (fixed ? 0u : alphaIndex);
-  if (auto it = gradients_.find(key); it != gradients_.end()) return it->second;
+  RecentGradient& recent = recentGradients_[(key ^ key >> 13 ^ key >> 29) & (recentGradients_.size() - 1)];
+  if (recent.key == key) return *recent.gradient;
+  if (auto it = gradients_.find(key); it != gradients_.end()) {
+    recent = {key, &it->second};
+    return it->second;
+  }
   auto g = std::make_shared<engine::Gradient>();
   if (fixed) {
     g->mode = engine::GradientMode::Fixed;
@@ -323,7 +353,9 @@ const std::shared_ptr<const engine::Gradient>& ParticlePack::MakeGradient(bool f
     g->alphaKeys = ReadAlphaCurve(alphaIndex);
   }
   // Cached only once whole: a key lookup that fails caches nothing.
-  return gradients_.emplace(key, std::move(g)).first->second;
+  const auto& made = gradients_.emplace(key, std::move(g)).first->second;
+  recent = {key, &made};
+  return made;
 }
 
 void ParticlePack::ReadGradientInto(MinMaxGradient& g) {
@@ -422,7 +454,7 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
     }
   }
   particle->Stop();
-  if (refused_.count(id)) return false;
+  if (!refused_.empty() && refused_.count(id)) return false;
   const int32_t saved = mfs.pos;
   try {
     if (!hasHeader_) ThrowData(DataError::Kind::NullReference, "the particle blob has no header");
@@ -432,8 +464,9 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
     const int32_t mask = mfs.ReadInt24();
     Seek(mfs, offset, "module records");
     ReadMain(*particle);
-    for (int bit = 0; bit < 22; ++bit)
-      if ((mask >> bit) & 1) ReadModule(bit, *particle);
+    // The records of the mask's bits 0 to 21, lowest bit first.
+    for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1)
+      ReadModule(std::countr_zero(left), *particle);
     if ((mask >> 22) & 1) {
       auto* renderer = particle->GetRenderer();
       if (!renderer)

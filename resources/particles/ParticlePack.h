@@ -9,6 +9,7 @@
 // every table index is checked against its table and every use of an absent table is refused.
 // A system that does not restore cleanly logs one error line naming its id, stays stopped, and
 // is refused quietly from then on; a table entry that failed to read is not cached.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -140,6 +141,20 @@ class ParticlePack {
   // immutable object per combination, shared by every system that names it, as the key tables
   // are. Saves an allocation per gradient per load, and the freeing of the one it replaces.
   std::unordered_map<uint64_t, std::shared_ptr<const engine::Gradient>> gradients_;
+  // The gradients found last, by a few bits of their key, in front of the map: a pack names few
+  // distinct gradients, so nearly every lookup ends here without hashing into the map. The
+  // entries point at the map's values, which stay where they are until the map is cleared.
+  struct RecentGradient {
+    uint64_t key = ~0ull;  // no key is all ones
+    const std::shared_ptr<const engine::Gradient>* gradient = nullptr;
+  };
+  std::array<RecentGradient, 64> recentGradients_{};
+  // The curve pairs curve values hold, made once and shared like the gradients: by curve index
+  // for a single curve, by both indices (lower << 16 | upper) for two.
+  std::vector<std::shared_ptr<const engine::CurvePair>> curveAlone_;
+  std::unordered_map<uint32_t, std::shared_ptr<const engine::CurvePair>> curvePairs_;
+  const std::shared_ptr<const engine::CurvePair>& CurveAlone(uint16_t index);
+  const std::shared_ptr<const engine::CurvePair>& CurvesOf(uint16_t lower, uint16_t upper);
   // Answers that arrive after the pack is gone change nothing.
   std::shared_ptr<ParticlePack*> self_;
 };

@@ -55,9 +55,8 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   const bool asks = ((wantsMaterial || wantsTrail) && matPack) || (wantsMesh && meshBuf);
   const int slot = asks ? cache.Take() : -1;
   if (asks) cache.cache[static_cast<std::size_t>(slot)] = &r;
-  std::weak_ptr<ParticlePack*> self = self_;
-  auto answer = [self](void (ParticlePack::*fn)(int, int)) {
-    return [self, fn](int32_t tag, int32_t value) {
+  auto answer = [this](void (ParticlePack::*fn)(int, int)) {
+    return [self = std::weak_ptr<ParticlePack*>(self_), fn](int32_t tag, int32_t value) {
       if (auto p = self.lock(); p && *p) ((*p)->*fn)(tag, value);
     };
   };

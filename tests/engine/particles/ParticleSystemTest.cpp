@@ -44,6 +44,24 @@ TEST_F(ParticleSystemTest, AddingOneBringsItsRendererAndFreshModules) {
   EXPECT_TRUE(ps->isPlaying());
 }
 
+TEST_F(ParticleSystemTest, ARendererDestroyedApartIsReplacedOnlyOnceItIsGone) {
+  auto* go = GameObject::Create("fx");
+  auto* ps = go->AddComponent<ParticleSystem>();
+  auto* first = ps->GetRenderer();
+  ASSERT_NE(first, nullptr);
+  engine::Object::Destroy(first);
+  EXPECT_EQ(ps->GetRenderer(), first) << "a pending destroy keeps it until the end of the frame";
+  engine::Player::Frame();
+  auto* second = ps->GetRenderer();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->IsAlive());
+  EXPECT_EQ(go->GetComponents<ParticleSystemRenderer>(), std::vector<ParticleSystemRenderer*>{second});
+  engine::Object::DestroyImmediate(second);
+  auto* third = ps->GetRenderer();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(go->GetComponents<ParticleSystemRenderer>(), std::vector<ParticleSystemRenderer*>{third});
+}
+
 TEST_F(ParticleSystemTest, TimeMovesOnlyWhilePlayingAndUnpaused) {
   auto* go = GameObject::Create("fx");
   auto* ps = go->AddComponent<ParticleSystem>();

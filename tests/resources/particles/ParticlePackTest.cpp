@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -167,6 +168,53 @@ TEST_F(ParticlePackTest, SharedTableEntriesAreOneObjectAndBurstsKeepTheCursor) {
   EXPECT_FLOAT_EQ(a->sizeOverLifetime.x.constant(), 0.75f);
   EXPECT_FLOAT_EQ(a->sizeOverLifetime.xMultiplier, 2.0f);
   EXPECT_FALSE(pack.curves.entries[flat]);  // never used, never read
+}
+
+// Start lifetime (F 16, mode bits 6-7) and start speed (F 17, mode bits 8-9) of the main record.
+TEST_F(ParticlePackTest, CurveValuesShareTheirCurvesAndAReloadReplacesEveryPartOfThem) {
+  ParticleBlobWriter w;
+  const uint16_t c0 = w.AddCurve({{0, 1}});
+  const uint16_t c1 = w.AddCurve({{0, 2}, {1, 3}});
+  ModuleRecordWriter curves;
+  curves.I32(1 << 16 | 1 << 17).U24(2 << 6 | 1 << 8);
+  curves.Curve(PackedCurve::TwoCurves(c0, c1)).Curve(PackedCurve::Curve(c1)).Gradient({});
+  ModuleRecordWriter constants;
+  constants.I32(1 << 16 | 1 << 17).U24(0 << 6 | 3 << 8);
+  constants.Curve(PackedCurve::Constant(0.0f)).Curve(PackedCurve::TwoConstants(1, 2)).Gradient({});
+  w.AddSystem(0, curves.bytes());
+  w.AddSystem(0, constants.bytes());
+  ParticlePack pack;
+  pack.Initial(w.Build());
+  auto* a = NewSystem();
+  auto* b = NewSystem();
+  ASSERT_TRUE(pack.Load(0, a));
+  ASSERT_TRUE(pack.Load(0, b));
+
+  const auto& life = a->main.startLifetime;
+  EXPECT_EQ(life.mode, engine::ParticleSystemCurveMode::TwoCurves);
+  EXPECT_EQ(life.curveMin().get(), pack.curves.entries[c0].get());
+  EXPECT_EQ(life.curveMax().get(), pack.curves.entries[c1].get());
+  EXPECT_EQ(life.curves.get(), b->main.startLifetime.curves.get());
+  const auto& speed = a->main.startSpeed;
+  EXPECT_EQ(speed.mode, engine::ParticleSystemCurveMode::Curve);
+  EXPECT_EQ(speed.curve().get(), pack.curves.entries[c1].get());
+  EXPECT_FALSE(speed.curveMin());
+  EXPECT_EQ(speed.curves.get(), b->main.startSpeed.curves.get());
+
+  // Loaded again with constants: no curve is left behind, and a zero read replaces a negative
+  // zero.
+  a->main.startLifetime.constantMax = -0.0f;
+  ASSERT_TRUE(pack.Load(1, a));
+  EXPECT_EQ(life.mode, engine::ParticleSystemCurveMode::Constant);
+  EXPECT_FALSE(life.curves);
+  EXPECT_FALSE(life.curve());
+  EXPECT_FALSE(std::signbit(life.constantMax));
+  EXPECT_EQ(speed.mode, engine::ParticleSystemCurveMode::TwoConstants);
+  EXPECT_FALSE(speed.curves);
+  EXPECT_FLOAT_EQ(speed.constantMin, 1.0f);
+  EXPECT_FLOAT_EQ(speed.constantMax, 2.0f);
+  // The other system still holds the shared curves.
+  EXPECT_EQ(b->main.startLifetime.curveMax().get(), pack.curves.entries[c1].get());
 }
 
 TEST_F(ParticlePackTest, GradientsTakeEntryZeroWithoutValuesAndFixedOnesReadNoAlphaIndex) {
