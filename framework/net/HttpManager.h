@@ -2,9 +2,11 @@
 // The download module: callers queue download records in the special queue (files needed now)
 // or the general queue (bulk downloads), keyed by target file; once per frame the module hands
 // queued records to its worker slots. Each busy slot runs its record on a worker thread through
-// its own transfer client, with up to four attempts; the record's Completed callback runs on the
-// worker when it ends, its main-thread callback on the main thread in the next frame, after a
-// success (and MainThreadFailureCallback, when set, after a failure).
+// its own transfer client, with up to four attempts. A whole body goes to the flusher, which puts
+// it on the device and renames it while the slot takes its next record. The record's Completed
+// callback runs on the worker (or the flusher) when it ends, its main-thread callback on the main
+// thread in a later frame, after a success (and MainThreadFailureCallback, when set, after a
+// failure).
 //
 // Queueing, FastDownload and GetMission may be called from any thread; everything else belongs
 // to the main thread.
