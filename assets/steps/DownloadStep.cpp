@@ -60,12 +60,8 @@ std::string DownloadStep::Tips() const {
 void DownloadStep::Reset() {
   // Records still running report to the counters they were queued with, never to these.
   auto fresh = std::make_shared<Shared>();
-  // Renames made before the reset are still made durable with the next batch.
+  // Files renamed unsynced before the reset are still made durable with the next batch.
   fresh->unsynced.store(shared_->unsynced.exchange(0));
-  {
-    std::lock_guard lock(shared_->mutex);
-    fresh->renamedIn.swap(shared_->renamedIn);
-  }
   shared_ = std::move(fresh);
   time_ = 0;
   lastDownloadBytes_ = 0;
@@ -139,26 +135,15 @@ bool DownloadStep::Send(const std::shared_ptr<Shared>& shared, HttpManager& mana
 
 void DownloadStep::MakeBatchDurable() {
   if (shared_->unsynced.exchange(0) == 0) return;
-  // Each file's data was written out before its rename (the download manager's flushers; fully
-  // synced unless the check holds it to its size). What is left is the folders' entries and the
-  // files' sizes: one sync per folder commits them, instead of a sync of the whole file system,
-  // which would also wait for every other process's dirty data. A failure is logged and changes
-  // nothing else: a file a lost commit leaves short or missing is fetched again by the integrity
-  // check on the next start.
-  std::set<std::string> folders;
-  {
-    std::lock_guard lock(shared_->mutex);
-    folders.swap(shared_->renamedIn);
+  // One sync of the whole file system per batch instead of one per file: the batch's files are
+  // durable before anything that follows DownloadOver records them as checked. A failure is
+  // logged and changes nothing else: each file is still held to its size on the next start.
+  const std::string folder = FileEx::RootFolder.empty() ? LocalSetting::AssetsPath : FileEx::RootFolder;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    engine::Log::Error("DownloadStep: cannot sync the asset folder " + folder + ": " + std::strerror(errno));
   }
-  for (const auto& folder : folders) {
-    const auto plain = FileEx::PlainPath(folder);
-    if (!plain) continue;  // refused names never get as far as a rename
-    const int fd = ::open(plain->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-      engine::Log::Error("DownloadStep: cannot sync the folder " + *plain + ": " + std::strerror(errno));
-    }
-    if (fd >= 0) ::close(fd);
-  }
+  if (fd >= 0) ::close(fd);
 }
 
 void DownloadStep::DownloadComplete(IMission& mission) { Completed(shared_, mission); }
@@ -167,15 +152,9 @@ void DownloadStep::Completed(const std::shared_ptr<Shared>& shared, IMission& mi
   auto* http = dynamic_cast<HttpDownloader*>(&mission);
   if (!http) return;
   if (http->code.load() == 200) {
-    // The folder first: once the count is reached, the main thread syncs the folders it knows.
-    const auto slash = http->filePath.rfind('/');
-    {
-      std::lock_guard lock(shared->mutex);
-      shared->renamedIn.insert(slash == std::string::npos ? std::string() : http->filePath.substr(0, slash));
-    }
-    shared->unsynced.fetch_add(1);
     shared->downloadCount.fetch_add(1);
     shared->downloadBytes.fetch_add(http->Length);
+    if (http->SizeVerified) shared->unsynced.fetch_add(1);
     return;
   }
   Item item;

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -104,17 +103,15 @@ class DownloadStep : public AssetsAction {
     std::mutex mutex;          // the list below
     std::vector<Item> retry;  // failed, or waiting for a manager
     std::atomic<int32_t> waiting{0};
-    // Files renamed since their folders were last synced.
+    // Size-verified files renamed without a sync since the last flush of the file system.
     std::atomic<int32_t> unsynced{0};
-    std::set<std::string> renamedIn;  // under mutex: the folders of those files, facade paths
     bool missingLogged = false;  // under mutex
   };
 
   static bool Send(const std::shared_ptr<Shared>& shared, morvane::Framework::Http::HttpManager& manager,
                    const Item& item);
   static void Completed(const std::shared_ptr<Shared>& shared, morvane::Framework::IMission& mission);
-  // Syncs the folders that files were renamed into since the last time, so that the renames are
-  // on the device too before the batch is done.
+  // Syncs the file system that holds the asset folder when files were renamed unsynced.
   void MakeBatchDurable();
   void RequeueDue(int64_t now);
   int64_t RunningBytes() const;

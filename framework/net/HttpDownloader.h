@@ -34,9 +34,8 @@ class HttpDownloader : public IMission {
   int32_t Offset = -1;               // free for the caller
   int32_t Length = 0;                // expected size in bytes, given by the caller
   // Whoever queued the record holds the file to Length before trusting it (the integrity check
-  // does on every start) and syncs the folder before recording its batch as done. The file's
-  // data is then written out and waited for before its rename, without a full sync of its own:
-  // see TSHttp::Transfer.
+  // does on every start) and makes its batch durable before recording it as done. The slot then
+  // renames without waiting for the device: see TSHttp::DownloadFile.
   bool SizeVerified = false;
   Callback MainThreadCallback;       // main thread, next frame, after a successful download
   // Main thread, next frame, after a failed download (code other than 200). Unset by default, so

@@ -1,6 +1,5 @@
 #include "framework/net/HttpManager.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -74,7 +73,6 @@ HttpManager::~HttpManager() {
     if (slot->Client) slot->Client->Dispose();
   }
   if (workers_) workers_->Shutdown();
-  shared_->flusher.Shutdown();
   EndAbandoned();
 }
 
@@ -140,8 +138,6 @@ void HttpManager::Dispose() {
     workers_->Shutdown();
     workers_.reset();
   }
-  // Files already whole are still synced and renamed: nothing finished is thrown away.
-  shared_->flusher.Shutdown();
   EndAbandoned();
 }
 
@@ -221,9 +217,6 @@ bool HttpManager::FastDownload(const std::string& filePath, Callback callback, C
   };
   for (auto& slot : m_Runnings) {
     if (slot->Downloader && slot->Downloader->filePath == filePath) return chain(*slot->Downloader);
-  }
-  for (auto& flush : flushing_) {
-    if (flush->record->filePath == filePath) return chain(*flush->record);
   }
   if (!m_SpecialMission) return false;
   if (auto* entry = m_SpecialMission->Find(filePath)) return chain(*entry->record);
@@ -322,9 +315,6 @@ std::shared_ptr<HttpDownloader> HttpManager::TakeNext(Running& slot, bool paused
     for (auto& other : m_Runnings) {
       if (other->busyPath == path) return true;
     }
-    for (auto& flush : flushing_) {
-      if (flush->busyPath == path) return true;
-    }
     return false;
   };
   auto take = [&](Queue& queue, int32_t priority) -> std::shared_ptr<HttpDownloader> {
@@ -343,35 +333,8 @@ std::shared_ptr<HttpDownloader> HttpManager::TakeNext(Running& slot, bool paused
   return nullptr;
 }
 
-void HttpManager::DeliverFlushed() {
-  if (flushing_.empty()) return;  // only this thread changes the list
-  std::vector<std::pair<std::shared_ptr<HttpDownloader>, Callback>> ready;
-  {
-    std::lock_guard lock(m_Spin);
-    auto keep = std::stable_partition(flushing_.begin(), flushing_.end(),
-                                      [](const auto& f) { return !f->done.load(std::memory_order_acquire); });
-    for (auto it = keep; it != flushing_.end(); ++it) {
-      auto& record = (*it)->record;
-      const bool ok = record->State.load() == 2 && record->code.load() == 200;
-      ready.emplace_back(record, ok ? record->MainThreadCallback : record->MainThreadFailureCallback);
-    }
-    flushing_.erase(keep, flushing_.end());
-  }
-  for (auto& [record, callback] : ready) {
-    if (!callback) continue;
-    try {
-      callback(*record);
-    } catch (const std::exception& e) {
-      engine::Log::Error(engine::StackTraceOf(e));
-    } catch (...) {
-      engine::Log::Error("unknown exception in a download callback");
-    }
-  }
-}
-
 void HttpManager::MainRun() {
   if (!m_SpecialMission) return;
-  DeliverFlushed();
   const bool paused = Pause();
   bool specialEmpty, generalEmpty;
   {
@@ -400,13 +363,6 @@ void HttpManager::MainRun() {
       std::lock_guard lock(m_Spin);
       done = std::move(slot->Downloader);
       slot->Downloader.reset();
-      if (auto flush = std::move(slot->handedOff)) {
-        // Its file is busy until the flusher is through with it; its callback comes from there.
-        slot->handedOff.reset();
-        flush->busyPath = std::move(slot->busyPath);
-        flushing_.push_back(std::move(flush));
-        done.reset();
-      }
       slot->busyPath.clear();
       if (done) {
         const bool ok = done->State.load() == 2 && done->code.load() == 200;
@@ -449,7 +405,7 @@ void HttpManager::StartSlot(int32_t index, const std::shared_ptr<Running>& slot,
   auto shared = shared_;
   auto client = slot->Client;
   const bool posted = workers_->Post([shared, slot, record, client, index] {
-    Work(*shared, *slot, record, *client, index);
+    Work(*shared, *slot, *record, *client, index);
   });
   if (!posted) {
     record->code.store(3);
@@ -458,61 +414,34 @@ void HttpManager::StartSlot(int32_t index, const std::shared_ptr<Running>& slot,
   }
 }
 
-void HttpManager::Report(const Shared& shared, HttpDownloader& record, const std::string& basePath, int32_t index,
-                         int64_t elapsed, const std::string& why) {
-  if (record.Completed) record.Completed(record);
-  const int64_t ms = elapsed / 10000;
-  std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) + " uri : " + basePath + record.url();
-  if (record.code.load() == 200) {
-    if (elapsed >= SlowTicks) engine::Log::Error("WebClient下载成功 " + tail);
-  } else if (!shared.disposed.load()) {
-    // A record stopped by Dispose was abandoned, not failed by the server.
-    // Why it failed: the server's status, the transport's error or the device's.
-    if (!why.empty()) tail += " : " + why;
-    engine::Log::Error("WebClient下载失败 " + tail);
-  }
-}
-
-void HttpManager::Work(Shared& shared, Running& slot, const std::shared_ptr<HttpDownloader>& recordPtr,
-                       TSHttp& client, int32_t index) {
-  HttpDownloader& record = *recordPtr;
+void HttpManager::Work(const Shared& shared, Running& slot, HttpDownloader& record, TSHttp& client, int32_t index) {
   try {
     const int64_t t0 = StopwatchTicks();
     client.SetMaxSpeed(record.priority.load() != 0 ? shared.perSpeed.load() : SpecialSpeed);
     bool tried = false;
-    TSHttp::PendingRename pending;
-    bool whole = false;
     for (int32_t attempt = 0; attempt < Attempts && !shared.disposed.load(); ++attempt) {
       tried = true;
-      whole = client.DownloadFile(record, pending);  // State 2 unless the body waits for its rename
-      if (whole || record.code.load() == 200) break;
+      client.DownloadFile(record);  // returns with State 2
+      if (record.code.load() == 200) break;
     }
     if (!tried) {
       record.code.store(3);
       record.State.store(2);
     }
-    if (whole) {
-      // The flusher syncs the file, renames it and ends the record; this slot is free at once.
-      auto flush = std::make_shared<Flush>();
-      flush->record = recordPtr;
-      auto job = [&shared, flush, pending = std::move(pending), basePath = client.BasePath(), index, t0] {
-        std::string why;
-        try {
-          TSHttp::Commit(*flush->record, pending, why);
-          Report(shared, *flush->record, basePath, index, StopwatchTicks() - t0, why);
-        } catch (const std::exception& e) {
-          CLog::LogError(engine::MessageAndTrace(e));
-        } catch (...) {
-          CLog::LogError("unknown exception in a download completion");
-        }
-        flush->done.store(true, std::memory_order_release);
-      };
-      slot.handedOff = flush;
-      if (!shared.flusher.Add(job)) job();  // the flusher is stopping: finish the file here
-    } else {
-      const int64_t elapsed = StopwatchTicks() - t0;
-      Report(shared, record, client.BasePath(), index, elapsed,
-             record.code.load() == 200 ? std::string() : client.LastError());
+    const int64_t t1 = StopwatchTicks();
+    if (record.Completed) record.Completed(record);
+    const int64_t elapsed = t1 - t0;
+    const int64_t ms = elapsed / 10000;
+    std::string tail = std::to_string(index) + " 耗时 : " + std::to_string(ms) +
+                       " uri : " + client.BasePath() + record.url();
+    if (record.code.load() == 200) {
+      if (elapsed >= SlowTicks) engine::Log::Error("WebClient下载成功 " + tail);
+    } else if (!shared.disposed.load()) {
+      // A record stopped by Dispose was abandoned, not failed by the server.
+      // Why it failed: the server's status or the transport's error.
+      const std::string why = client.LastError();
+      if (!why.empty()) tail += " : " + why;
+      engine::Log::Error("WebClient下载失败 " + tail);
     }
   } catch (const std::exception& e) {
     CLog::LogError(engine::MessageAndTrace(e));

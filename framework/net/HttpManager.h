@@ -2,11 +2,9 @@
 // The download module: callers queue download records in the special queue (files needed now)
 // or the general queue (bulk downloads), keyed by target file; once per frame the module hands
 // queued records to its worker slots. Each busy slot runs its record on a worker thread through
-// its own transfer client, with up to four attempts. A whole body goes to the flusher, which puts
-// it on the device and renames it while the slot takes its next record. The record's Completed
-// callback runs on the worker (or the flusher) when it ends, its main-thread callback on the main
-// thread in a later frame, after a success (and MainThreadFailureCallback, when set, after a
-// failure).
+// its own transfer client, with up to four attempts; the record's Completed callback runs on the
+// worker when it ends, its main-thread callback on the main thread in the next frame, after a
+// success (and MainThreadFailureCallback, when set, after a failure).
 //
 // Queueing, FastDownload and GetMission may be called from any thread; everything else belongs
 // to the main thread.
@@ -21,7 +19,6 @@
 #include "engine/core/SpinLock.h"
 #include "engine/core/ThreadPool.h"
 #include "framework/core/ZFBase.h"
-#include "framework/net/FileFlusher.h"
 #include "framework/net/HttpDownloader.h"
 #include "framework/net/TSHttp.h"
 
@@ -120,14 +117,6 @@ class HttpManager : public ZFBase {
   struct Shared {
     std::atomic<int32_t> perSpeed{33554432};
     std::atomic<bool> disposed{false};
-    FileFlusher flusher;  // syncs and renames the slots' finished files
-  };
-  // A record whose whole body waits in the flusher for its sync and rename. Its file stays busy
-  // until the main thread has delivered its callback.
-  struct Flush {
-    std::shared_ptr<HttpDownloader> record;
-    std::string busyPath;          // under m_Spin
-    std::atomic<bool> done{false};  // set by the flusher after the record's Completed callback
   };
   struct Running {
     std::shared_ptr<HttpDownloader> Downloader;  // under m_Spin
@@ -135,22 +124,13 @@ class HttpManager : public ZFBase {
     std::shared_ptr<TSHttp> Client;              // main thread
     std::atomic<int32_t> running{0};             // 1 busy, 0 idle: the hand-over with the worker
     uint64_t clientGeneration = 0;               // the base address Client was made for, main thread
-    // Set by the worker, before it clears `running`, when it handed its record to the flusher;
-    // taken by the main thread when it collects the slot.
-    std::shared_ptr<Flush> handedOff;
   };
 
   void MainRun();
   void EnsureSlots();
   std::shared_ptr<HttpDownloader> TakeNext(Running& slot, bool paused);
   void StartSlot(int32_t index, const std::shared_ptr<Running>& slot, const std::shared_ptr<HttpDownloader>& record);
-  static void Work(Shared& shared, Running& slot, const std::shared_ptr<HttpDownloader>& record, TSHttp& client,
-                   int32_t index);
-  // The end of a record on its worker or on the flusher: its Completed callback and log line.
-  static void Report(const Shared& shared, HttpDownloader& record, const std::string& basePath, int32_t index,
-                     int64_t elapsed, const std::string& why);
-  // Main thread: the callbacks of records the flusher has finished.
-  void DeliverFlushed();
+  static void Work(const Shared& shared, Running& slot, HttpDownloader& record, TSHttp& client, int32_t index);
   bool Refuse(HttpDownloader& http, const std::string& why);
   void StopFollowingSection();
   // After the workers are joined: ends every record a slot took whose task never ran.
@@ -177,7 +157,6 @@ class HttpManager : public ZFBase {
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::unique_ptr<engine::ThreadPool> workers_;
-  std::vector<std::shared_ptr<Flush>> flushing_;  // changed on the main thread under m_Spin
 };
 
 }  // namespace morvane::Framework::Http

@@ -23,17 +23,6 @@ std::mutex optionsMutex;
 engine::HttpClientOptions clientOptions;
 std::atomic<bool> syncToDisk{true};
 std::atomic<int64_t> syncedFiles{0};
-std::mutex syncMutex;
-std::function<int(int)> syncForTests;  // under syncMutex
-
-int SyncData(int fd) {
-  std::function<int(int)> sync;
-  {
-    std::lock_guard lock(syncMutex);
-    sync = syncForTests;
-  }
-  return sync ? sync(fd) : ::fdatasync(fd);
-}
 
 // The body of an acceptable answer goes here: "<target>.tmp", truncated for a whole body,
 // appended to when the server answers the resumed range.
@@ -47,7 +36,6 @@ class TmpFileSink final : public engine::HttpBodySink {
     const bool append = head.status == 206 && resumeFrom_ > 0;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
     if (fd_ < 0) return Fail("cannot open");
-    base_ = append ? resumeFrom_ : 0;
     return true;
   }
 
@@ -60,28 +48,22 @@ class TmpFileSink final : public engine::HttpBodySink {
       }
       data += n;
       size -= static_cast<std::size_t>(n);
-      written_ += n;
-    }
-    if (writeBack_ && written_ - kicked_ >= WriteBackStep) {
-      // A large body streams to the device while it arrives, so that its sync before the rename
-      // has little left to wait for. Only a hint, like the one in Finish.
-      ::sync_file_range(fd_, base_ + kicked_, written_ - kicked_, SYNC_FILE_RANGE_WRITE);
-      kicked_ = written_;
     }
     return true;
   }
 
-  // Puts the file on the device when asked to (a renamed file must never turn out empty after a
-  // power cut) and closes it. False when either step fails.
+  // Puts the file on the device (unless syncing is off for it) and closes it: a renamed file
+  // must never turn out empty after a power cut when nothing would notice later.
+  // False when either step fails.
   bool Finish() {
     if (fd_ < 0) return error_.empty();
     bool ok = true;
     if (sync_) {
-      ok = SyncData(fd_) == 0 || Fail("cannot flush");
+      ok = ::fdatasync(fd_) == 0 || Fail("cannot flush");
       syncedFiles.fetch_add(1, std::memory_order_relaxed);
     } else if (writeBack_) {
-      // Starts the write-back without waiting for it, so that the sync before the rename finds
-      // most of the data on the device already. Only a hint: a failure changes nothing.
+      // Starts the write-back without waiting for it, so that the batch's one sync at its end
+      // finds most of the data on the device already. Only a hint: a failure changes nothing.
       ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     if (::close(fd_) != 0 && ok) ok = Fail("cannot close");
@@ -102,13 +84,8 @@ class TmpFileSink final : public engine::HttpBodySink {
     return false;
   }
 
-  static constexpr int64_t WriteBackStep = 1 << 20;
-
   std::string path_;
   int64_t resumeFrom_;
-  int64_t base_ = 0;     // where in the file this sink's first byte went
-  int64_t written_ = 0;  // bytes written through this sink
-  int64_t kicked_ = 0;   // of those, the ones whose write-back has been started
   bool sync_;
   bool writeBack_;
   int fd_ = -1;
@@ -240,53 +217,7 @@ std::shared_ptr<engine::HttpClient> TSHttp::GetHttpClient(uint64_t generation) {
   return fresh;
 }
 
-void TSHttp::SetSyncForTests(std::function<int(int fd)> sync) {
-  std::lock_guard lock(syncMutex);
-  syncForTests = std::move(sync);
-}
-
-void TSHttp::DownloadFile(HttpDownloader& downloader) { Transfer(downloader, nullptr); }
-
-bool TSHttp::DownloadFile(HttpDownloader& downloader, PendingRename& pending) { return Transfer(downloader, &pending); }
-
-void TSHttp::Commit(HttpDownloader& downloader, const PendingRename& pending, std::string& error) {
-  auto end = [&](int32_t code) {
-    downloader.code.store(code);
-    downloader.State.store(2, std::memory_order_release);
-  };
-  try {
-    const int fd = ::open(pending.tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error = "cannot open " + pending.tmp + ": " + std::strerror(errno);
-      return end(3);
-    }
-    const int synced = pending.dataOnly ? ::sync_file_range(fd, 0, 0,
-                                                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                                                SYNC_FILE_RANGE_WAIT_AFTER)
-                                        : SyncData(fd);
-    const int why = errno;
-    ::close(fd);
-    if (synced != 0) {
-      error = "cannot flush " + pending.tmp + ": " + std::strerror(why);
-      return end(3);
-    }
-    if (!pending.dataOnly) syncedFiles.fetch_add(1, std::memory_order_relaxed);
-    // One rename: the target is at every moment either the old file or the whole new one.
-    if (pending.facade) {
-      VirtualSystem::FileEx::Move(pending.tmpName, pending.targetName);
-    } else {
-      fs::rename(pending.tmp, pending.target);
-    }
-    error.clear();
-    end(200);
-  } catch (const std::exception& e) {
-    engine::Log::Error(engine::MessageAndTrace(e));
-    error = e.what();
-    end(3);
-  }
-}
-
-bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
+void TSHttp::DownloadFile(HttpDownloader& downloader) {
   uint64_t generation;
   {
     std::lock_guard lock(mutex_);
@@ -297,7 +228,6 @@ bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
     SetLastError(std::move(error));
     downloader.code.store(code);
     downloader.State.store(2, std::memory_order_release);
-    return false;
   };
   std::unique_ptr<TmpFileSink> sink;
   try {
@@ -356,23 +286,18 @@ bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
       request.range = engine::HttpByteRange{existing, -1, true};  // a 200 answer starts over
     }
 
-    // Why the sync before the rename is left to the caller when it can take it, and why a file
-    // held to its size gets less than a full sync. A sync on the slot's own path costs the slot a
-    // device round trip per file, two to four times the transfer of a small file; a sync of the
-    // whole file system at the end of a batch waits for every other process's dirty data too.
-    // So the slot starts the write-back and hands the whole temporary file to the manager's
-    // flusher threads, which put it on the device and rename it only then (HttpManager::Work),
-    // while the slot takes its next record. A full sync flushes the device's cache once per file,
-    // a few milliseconds each that parallel syncs share only in part: it is kept for files that
-    // nothing checks later. A file the integrity check holds to its listed size is only written
-    // out and waited for before its rename: the file systems a phone uses (ext4 in ordered mode,
-    // f2fs, XFS) never make a file's size durable ahead of its data, so a power cut leaves it
-    // short or empty, never full length with stale blocks, and the check fetches it again; the
-    // download step syncs the batch's folders (which commits the journal) before it records the
-    // batch as done.
+    // Why a size-verified file skips the sync: a sync on each slot's path costs the slot a device
+    // round trip per file, two to four times the transfer of a small file. The power-cut
+    // guarantee for such a file comes from two things instead. The file systems a phone uses
+    // (ext4 in ordered mode, f2fs, XFS) never make a file's size durable ahead of its data, so a
+    // file renamed before its data reached the device comes back short or empty, never full
+    // length with holes; the integrity check compares every such file with its listed size and
+    // fetches a short one again. And whoever queued it syncs the file system once per batch
+    // before it records the batch as done (DownloadStep). A record nobody holds to a size keeps
+    // the sync before its rename.
     const bool durable = syncToDisk.load(std::memory_order_relaxed);
-    const bool defer = durable && pending != nullptr;
-    sink = std::make_unique<TmpFileSink>(tmp, existing, durable && !defer, defer);
+    const bool verified = downloader.SizeVerified && downloader.Length > 0;
+    sink = std::make_unique<TmpFileSink>(tmp, existing, durable && !verified, durable && verified);
     const auto result = client->Get(request, *sink, flow);
     const bool stored = sink->Finish();
     if (!result.success || !stored) {
@@ -381,23 +306,17 @@ bool TSHttp::Transfer(HttpDownloader& downloader, PendingRename* pending) {
       if (result.status == 416 && existing > 0) fs::remove(tmpPath, ec);
       return end(3, result.success ? sink->Error() : result.error);
     }
-    if (defer) {
-      *pending = PendingRename{tmp, target, tmpName, downloader.filePath, facade,
-                               downloader.SizeVerified && downloader.Length > 0};
-      SetLastError({});
-      return true;
-    }
     // One rename: the target is at every moment either the old file or the whole new one.
     if (facade) {
       VirtualSystem::FileEx::Move(tmpName, downloader.filePath);
     } else {
       fs::rename(tmpPath, target);
     }
-    return end(200, {});
+    end(200, {});
   } catch (const std::exception& e) {
     if (sink) sink->Abandon();
     engine::Log::Error(engine::MessageAndTrace(e));
-    return end(3, e.what());
+    end(3, e.what());
   }
 }
 

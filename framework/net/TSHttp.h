@@ -8,7 +8,6 @@
 // the slot's worker is itself a pool task, and a second task per transfer would only tie up
 // another pool thread waiting.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,33 +60,8 @@ class TSHttp {
   // Temporary files synced before their rename so far, process-wide (never reset).
   static int64_t SyncedFiles();
 
-  // A whole body left in its temporary file, waiting to be put on the device and renamed.
-  struct PendingRename {
-    std::string tmp;     // plain paths
-    std::string target;
-    std::string tmpName;  // the file facade's names, when the record's path is virtual
-    std::string targetName;
-    bool facade = false;
-    // Held to its size by whoever queued it: its data is written out and waited for, without the
-    // device cache flush of a full sync (see Transfer).
-    bool dataOnly = false;
-  };
-  // As DownloadFile, except that a whole body that must reach the device before its rename is
-  // not renamed here: it is described in `pending`, the record keeps State 1 and the call returns
-  // true, for the caller to end the record with Commit on another thread. False when the record
-  // has ended (failed, or renamed at once because syncing is off).
-  bool DownloadFile(HttpDownloader& downloader, PendingRename& pending);
-  // Puts the temporary file's data on the device, then renames it over the target, and ends the
-  // record: code 200, or 3 with the reason in `error` (the target untouched, the temporary file
-  // kept). Any thread.
-  static void Commit(HttpDownloader& downloader, const PendingRename& pending, std::string& error);
-  // The call that puts a file's data on the device (fdatasync); tests replace it to hold a file
-  // back or to fail it. An empty function restores fdatasync.
-  static void SetSyncForTests(std::function<int(int fd)> sync);
-
  private:
   std::shared_ptr<engine::HttpClient> GetHttpClient(uint64_t generation);
-  bool Transfer(HttpDownloader& downloader, PendingRename* pending);
   void SetLastError(std::string error);
 
   const std::string _baseUrl;

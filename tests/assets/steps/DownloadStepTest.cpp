@@ -129,10 +129,10 @@ TEST_F(DownloadStepTest, ScriptsQueueIntoAFolderAndHearDownloadOver) {
 }
 
 // A power cut after a rename the device had not yet made durable leaves the target empty or
-// short: the file systems in use never make a size durable ahead of the data. The files the
-// integrity check holds to their size are written out, not fully synced, before their rename;
-// after such a cut the next start's check must fetch them again, and a file the check takes by
-// its presence alone must have been synced before its rename.
+// short: the file systems in use never make a size durable ahead of the data. The step lets the
+// slots rename the files the integrity check holds to their size without a sync each; after such
+// a cut the next start's check must fetch them again, and a file the check takes by its presence
+// alone must have been synced before its rename.
 TEST_F(DownloadStepTest, APowerCutBeforeTheDataIsDurableLeavesNoFileTheCheckTakesAsWhole) {
   AddDownloadManager();
   std::vector<AssetsInfo> list{Serve("role", "hero_1", 70000, 1), Serve("role", "sword_1", 4000, 2),
@@ -143,7 +143,7 @@ TEST_F(DownloadStepTest, APowerCutBeforeTheDataIsDurableLeavesNoFileTheCheckTake
   step->SetAddDone(true);
   ASSERT_TRUE(UpdateUntil([&] { return step->Done(); }));
   EXPECT_EQ(step->downloadCount(), 4);
-  // Only the script archive, which the check cannot hold to a size, waited for a full sync.
+  // Only the script archive, which the check cannot hold to a size, waited for the device.
   EXPECT_EQ(morvane::Framework::Http::TSHttp::SyncedFiles() - syncedBefore, 1);
 
   // The cut, as the device may keep the renamed files: nothing of one file's data, part of
