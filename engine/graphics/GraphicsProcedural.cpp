@@ -18,20 +18,11 @@ void Graphics::DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* ma
     return;
   }
   if (count <= 0) return;
-  QueuedDraw d;
-  d.mesh = Handle<Mesh>(mesh);
+  QueuedDraw d = QueuedDraw::Of(mesh, material, layer, camera, subMesh, properties, castShadows, receiveShadows,
+                                lightProbeUsage);
   // The instances' places live in the shader's buffers: identity matrices stand for them.
   d.matrices.assign(static_cast<std::size_t>(count), Matrix4x4::identity);
   d.matrix = Matrix4x4::identity;
-  d.material = Handle<Material>(material);
-  d.layer = layer;
-  d.camera = Handle<Camera>(camera);
-  d.subMesh = subMesh;
-  if (properties) d.properties = *properties;
-  d.castShadows = castShadows != ShadowCastingMode::Off;
-  d.shadowsOnly = castShadows == ShadowCastingMode::ShadowsOnly;
-  d.receiveShadows = receiveShadows;
-  d.lightProbeUsage = lightProbeUsage;
   d.procedural = true;
   d.bounds = bounds;
   RenderingStep::Enqueue(std::move(d));

@@ -329,9 +329,17 @@ void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material,
     Log::Error(std::string("Graphics.DrawMesh: the ") + (mesh ? "material" : "mesh") + " is null");
     return;
   }
+  QueuedDraw d = QueuedDraw::Of(mesh, material, layer, camera, subMesh, properties, castShadows, receiveShadows,
+                                lightProbeUsage);
+  d.matrix = matrix;
+  RenderingStep::Enqueue(std::move(d));
+}
+
+QueuedDraw QueuedDraw::Of(Mesh* mesh, Material* material, int layer, Camera* camera, int subMesh,
+                          const MaterialPropertyBlock* properties, ShadowCastingMode castShadows, bool receiveShadows,
+                          LightProbeUsage lightProbeUsage) {
   QueuedDraw d;
   d.mesh = Handle<Mesh>(mesh);
-  d.matrix = matrix;
   d.material = Handle<Material>(material);
   d.layer = layer;
   d.camera = Handle<Camera>(camera);
@@ -341,7 +349,7 @@ void Graphics::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material,
   d.shadowsOnly = castShadows == ShadowCastingMode::ShadowsOnly;
   d.receiveShadows = receiveShadows;
   d.lightProbeUsage = lightProbeUsage;
-  RenderingStep::Enqueue(std::move(d));
+  return d;
 }
 
 void Graphics::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, std::span<const Matrix4x4> matrices,
@@ -353,17 +361,11 @@ void Graphics::DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, st
   }
   const std::size_t n = std::min(matrices.size(), static_cast<std::size_t>(std::max(count, 0)));
   if (n == 0) return;
-  QueuedDraw d;
-  d.mesh = Handle<Mesh>(mesh);
+  QueuedDraw d = QueuedDraw::Of(mesh, material, layer, camera, subMesh, properties,
+                                castShadows ? ShadowCastingMode::On : ShadowCastingMode::Off, receiveShadows,
+                                LightProbeUsage::BlendProbes);
   d.matrix = matrices.front();
   d.matrices.assign(matrices.begin(), matrices.begin() + static_cast<std::ptrdiff_t>(n));
-  d.material = Handle<Material>(material);
-  d.layer = layer;
-  d.camera = Handle<Camera>(camera);
-  d.subMesh = subMesh;
-  if (properties) d.properties = *properties;
-  d.castShadows = castShadows;
-  d.receiveShadows = receiveShadows;
   RenderingStep::Enqueue(std::move(d));
 }
 

@@ -48,6 +48,11 @@ struct QueuedDraw {
   // Instances placed by the shader: `bounds` is the draw's extent, `matrices` identities.
   bool procedural = false;
   Bounds bounds;
+
+  // The fields every immediate draw call fills alike; the caller adds its matrices.
+  static QueuedDraw Of(Mesh* mesh, Material* material, int layer, Camera* camera, int subMesh,
+                       const MaterialPropertyBlock* properties, ShadowCastingMode castShadows, bool receiveShadows,
+                       LightProbeUsage lightProbeUsage);
 };
 
 // How a draw is noted in the frame record.

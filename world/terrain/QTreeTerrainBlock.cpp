@@ -259,15 +259,14 @@ void QTreeTerrainBlock::DrawRenderers(engine::CommandBuffer& /*prez*/, engine::C
   DrawRenderers(opaque);
 }
 
-void QTreeTerrainBlock::DrawRenderers(engine::CommandBuffer& opaque) {
-  if (engine::Material* m = material.get(); m && terrainData) m->SetVectorArray("_LayerArgs", terrainData->layerArgs);
-  if (!mesh) mesh = CreateMesh();
+// The far patches, then each baked ring's, each draw with its own values in the one property block.
+void QTreeTerrainBlock::DrawBuffers(const std::function<void(engine::Material*, int)>& draw) {
   if (buffer1.InsCount > 0) {
     engine::Material* far = LowMix ? simpleBase.get() : material.get();
     if (far) {
       propertyBlock.Clear();
       SetInstanceArrays(buffer1);
-      opaque.DrawMeshInstancedProcedural(mesh.get(), 0, far, 0, buffer1.InsCount, &propertyBlock);
+      draw(far, buffer1.InsCount);
     }
   }
   const TerrainBuffer* rings[2] = {near_buffer1.get(), near_buffer2.get()};
@@ -277,8 +276,16 @@ void QTreeTerrainBlock::DrawRenderers(engine::CommandBuffer& opaque) {
     propertyBlock.Clear();
     SetBakeValues(ring);
     SetInstanceArrays(*rings[ring]);
-    opaque.DrawMeshInstancedProcedural(mesh.get(), 0, s, 0, rings[ring]->InsCount, &propertyBlock);
+    draw(s, rings[ring]->InsCount);
   }
+}
+
+void QTreeTerrainBlock::DrawRenderers(engine::CommandBuffer& opaque) {
+  if (engine::Material* m = material.get(); m && terrainData) m->SetVectorArray("_LayerArgs", terrainData->layerArgs);
+  if (!mesh) mesh = CreateMesh();
+  DrawBuffers([&](engine::Material* mat, int count) {
+    opaque.DrawMeshInstancedProcedural(mesh.get(), 0, mat, 0, count, &propertyBlock);
+  });
 }
 
 void QTreeTerrainBlock::DrawDirect(engine::Material* mat, int count) {
@@ -291,23 +298,7 @@ void QTreeTerrainBlock::MainUpdate() {
   MainCull();
   if (!mesh) mesh = CreateMesh();
   box.center = FrustumCut::cameraPos;
-  if (buffer1.InsCount > 0) {
-    engine::Material* far = LowMix ? simpleBase.get() : material.get();
-    if (far) {
-      propertyBlock.Clear();
-      SetInstanceArrays(buffer1);
-      DrawDirect(far, buffer1.InsCount);
-    }
-  }
-  const TerrainBuffer* rings[2] = {near_buffer1.get(), near_buffer2.get()};
-  for (int ring = 0; ring < 2; ++ring) {
-    engine::Material* s = simple.get();
-    if (!rings[ring] || rings[ring]->InsCount <= 0 || !s) continue;
-    propertyBlock.Clear();
-    SetBakeValues(ring);
-    SetInstanceArrays(*rings[ring]);
-    DrawDirect(s, rings[ring]->InsCount);
-  }
+  DrawBuffers([this](engine::Material* mat, int count) { DrawDirect(mat, count); });
 }
 
 void QTreeTerrainBlock::MainUpdate(engine::CommandBuffer& prez, engine::CommandBuffer& opaque) {

@@ -4,6 +4,7 @@
 // stitching values, reflection-probe index) in fixed 512-entry arrays.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,7 @@ class QTreeTerrainBlock {
   // The bake's ring textures and border on the property block (ring 0 or 1).
   void SetBakeValues(int ring);
   void DrawDirect(engine::Material* mat, int count);
+  void DrawBuffers(const std::function<void(engine::Material*, int)>& draw);
 
   bool loggedOverflow_ = false;
   bool loggedBadOffset_ = false;
