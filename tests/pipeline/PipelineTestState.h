@@ -10,6 +10,7 @@
 #include "engine/srp/Volume.h"
 #include "engine/ui/Root.h"
 #include "pipeline/UIBlitPass.h"
+#include "tests/support/RenderLoopState.h"
 
 namespace morvane::test {
 
@@ -18,10 +19,7 @@ inline void ResetPipelineState() {
   engine::ui::StageCamera::Reset();
   engine::ui::Stage::Reset();
   engine::Screen::Reset();
-  engine::RenderPipeline::ResetForTests();
-  engine::RenderPipelineManager::ResetForTests();
-  engine::CommandBufferPool::ResetForTests();
-  engine::Camera::ResetForTests();
+  ResetRenderLoopState();
   engine::Volume::ResetForTests();
   engine::VolumeManager::ResetForTests();
   engine::Shader::ResetGlobalsForTests();

@@ -33,6 +33,7 @@
 #include "world/World_lua.h"
 #include "world/ZRenderModule.h"
 #include "world/ZSceneMgr.h"
+#include "tests/support/RenderLoopState.h"
 
 using engine::DrawRecord;
 using engine::DrawSource;
@@ -70,10 +71,7 @@ class BoneMeshRenderTest : public ::testing::Test {
     engine::Player::Reset();
     engine::Time::SetFixedFrameStep(0);
     engine::tween::Tween::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
+    morvane::test::ResetRenderLoopState();
     morvane::Framework::ZFBase::ResetForTests();
     ZRender::ZSceneMgr::ResetForTests();
     ZRender::CustomRender::ResetForTests();

@@ -37,6 +37,7 @@
 #include "world/ZRenderModule.h"
 #include "world/ZSceneMgr.h"
 #include "world/bigworld/QuadTreeScene.h"
+#include "tests/support/RenderLoopState.h"
 
 using engine::Color;
 using engine::DrawRecord;
@@ -88,10 +89,7 @@ class FramePasses : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
+    morvane::test::ResetRenderLoopState();
     morvane::Framework::ZFBase::ResetForTests();
     ZRender::ZSceneMgr::ResetForTests();
     ZRender::CustomRender::ResetForTests();

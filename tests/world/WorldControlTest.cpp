@@ -34,6 +34,7 @@
 #include "world/terrain/QTreeTerrain.h"
 #include "world/terrain/QTreeTerrainControl.h"
 #include "world/terrain/TBRuntime5.h"
+#include "tests/support/RenderLoopState.h"
 
 using ZRender::QuadTreeSceneData;
 using ZRender::BigWorld::LoadState;
@@ -89,10 +90,7 @@ class WorldControlTest : public morvane::test::BundleTest {
     MacroDefinition::AllowCullThread = false;
     ZRender::QTreeTerrainControl::ResetStaticsForTests();
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
+    morvane::test::ResetRenderLoopState();
     ZRender::CustomRender::ResetForTests();
     ZRender::DrawBuffer::ResetForTests();
     ZRender::QuadTreeScene::ResetStaticsForTests();

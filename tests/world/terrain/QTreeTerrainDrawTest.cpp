@@ -26,6 +26,7 @@
 #include "world/terrain/QTreeTerrain.h"
 #include "world/terrain/QTreeTerrainControl.h"
 #include "world/terrain/TBRuntime5.h"
+#include "tests/support/RenderLoopState.h"
 
 using engine::DrawRecord;
 using engine::Vector3;
@@ -96,10 +97,7 @@ class QTreeTerrainDraw : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     engine::Player::Reset();
-    engine::RenderPipeline::ResetForTests();
-    engine::RenderPipelineManager::ResetForTests();
-    engine::CommandBufferPool::ResetForTests();
-    engine::Camera::ResetForTests();
+    morvane::test::ResetRenderLoopState();
     engine::SystemInfo::Reset();
     ZRender::DrawBuffer::ResetForTests();
     FrustumCut::Reset();
