@@ -65,9 +65,10 @@ void RenderBoundsHelper::OnDrawGizmos() {
 }
 
 float RenderBoundsHelper::ParticleSystemLength(const engine::ParticleSystem& p) {
-  const float delay = p.main.startDelay.constant();
-  const float lifetime = p.main.startLifetime.constant();
-  const float length = p.emission.rateOverTime.constant() > 0.0f ? std::max(p.main.duration, lifetime) : lifetime;
+  const engine::ParticleModules& m = p.modules();
+  const float delay = m.main.startDelay.constant();
+  const float lifetime = m.main.startLifetime.constant();
+  const float length = m.emission.rateOverTime.constant() > 0.0f ? std::max(m.main.duration, lifetime) : lifetime;
   return std::max(0.0f, delay + length);
 }
 

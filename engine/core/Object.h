@@ -91,12 +91,13 @@ class Handle {
     if (obj) {
       weak_ = std::weak_ptr<Object>(obj->weak_from_this());
       raw_ = obj;
+      object_ = obj;
     }
   }
-  T* get() const {
-    auto strong = weak_.lock();
-    return strong && strong->IsAlive() ? raw_ : nullptr;
-  }
+  // Objects are destroyed on the main thread, where their handles are read: an object whose
+  // owner still holds it cannot go away during this check, so no strong reference is taken
+  // (that costs two atomic operations on every read of every handle).
+  T* get() const { return !weak_.expired() && object_->IsAlive() ? raw_ : nullptr; }
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Handle& other) const { return get() == other.get(); }
@@ -106,6 +107,7 @@ class Handle {
  private:
   std::weak_ptr<Object> weak_;
   T* raw_ = nullptr;
+  const Object* object_ = nullptr;  // the same object, readable where T is only declared
 };
 
 }  // namespace engine

@@ -29,11 +29,27 @@ template <class Fn>
 void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   fn(*this);
   // Most systems have no child objects: no walk, no list.
-  if (!withChildren || !gameObject() || transform()->childCount() == 0) return;
+  if (!withChildren || !gameObject() || gameObject()->transform()->childCount() == 0) return;
   std::vector<Handle<ParticleSystem>> kids;
   for (auto* ps : ChildSystems()) kids.emplace_back(ps);
   for (auto& k : kids)
     if (auto* ps = k.get()) fn(*ps);
+}
+
+ParticleModules& ParticleSystem::edit() {
+  // A set this system made for itself and still holds alone (not shared since, not kept by a
+  // pack that restores systems with it) changes in place; any other is copied first.
+  if (!ownsModules_ || modules_.use_count() != 1) {
+    modules_ = std::make_shared<ParticleModules>(modules());
+    ownsModules_ = true;
+  }
+  return const_cast<ParticleModules&>(*modules_);
+}
+
+void ParticleSystem::setModules(std::shared_ptr<const ParticleModules> modules) {
+  if (!modules) return;
+  modules_ = std::move(modules);
+  ownsModules_ = false;
 }
 
 ParticleSystemRenderer* ParticleSystem::GetRenderer() {
@@ -47,7 +63,7 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() {
 
 void ParticleSystem::Awake() {
   GetRenderer();
-  if (main.playOnAwake) Play(false);
+  if (modules().main.playOnAwake) Play(false);
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -73,6 +89,14 @@ void ParticleSystem::Stop(bool withChildren) {
   });
 }
 
+void ParticleSystem::Restart(bool withChildren) {
+  ForEach(withChildren, [](ParticleSystem& ps) {
+    ps.playing_ = true;
+    ps.paused_ = false;
+    ps.time_ = 0.0f;
+  });
+}
+
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep) {
   ForEach(withChildren, [t, restart](ParticleSystem& ps) {
     if (restart) ps.time_ = 0.0f;
@@ -85,6 +109,7 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
 void ParticleSystem::Advance(float seconds) {
   if (!(seconds > 0.0f)) return;
   time_ += seconds;
+  const MainModule& main = modules().main;
   const float d = main.duration;
   if (d > 0.0f && time_ >= d) {
     if (main.loop) {
@@ -101,6 +126,7 @@ void ParticleSystem::Advance(float seconds) {
 
 void ParticleSystem::Update() {
   if (!playing_ || paused_) return;
+  const MainModule& main = modules().main;
   const float dt = main.useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
   Advance(dt * main.simulationSpeed);
 }

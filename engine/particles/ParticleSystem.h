@@ -1,14 +1,16 @@
 #pragma once
-// A particle system: the main module and every optional module as plain records, and the
-// play state. The stand-in does not spawn particles; it keeps the modules as set and the
-// system's clock: a playing, unpaused system advances `time` by each frame's time step
-// (unscaled when the main module says so, times its simulation speed), looping over the
-// duration or stopping at its end. Adding one to an active game object also gives the object a
-// ParticleSystemRenderer when it has none (GetRenderer does so for an inactive one).
+// A particle system: the main module and every optional module as plain records (one set
+// shared by the systems restored from one record, copied on change), and the play state. The
+// stand-in does not spawn particles; it keeps the modules as set and the system's clock: a
+// playing, unpaused system advances `time` by each frame's time step (unscaled when the main
+// module says so, times its simulation speed), looping over the duration or stopping at its
+// end. Adding one to an active game object also gives the object a ParticleSystemRenderer when
+// it has none (GetRenderer does so for an inactive one).
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/particles/ParticleSystemModules.h"
+#include "engine/particles/ParticleModules.h"
 
 namespace engine {
 
@@ -16,27 +18,16 @@ class ParticleSystemRenderer;
 
 class ParticleSystem final : public Behaviour {
  public:
-  MainModule main;
-  EmissionModule emission;
-  ShapeModule shape;
-  VelocityOverLifetimeModule velocityOverLifetime;
-  LimitVelocityOverLifetimeModule limitVelocityOverLifetime;
-  InheritVelocityModule inheritVelocity;
-  LifetimeByEmitterSpeedModule lifetimeByEmitterSpeed;
-  ForceOverLifetimeModule forceOverLifetime;
-  ColorOverLifetimeModule colorOverLifetime;
-  ColorBySpeedModule colorBySpeed;
-  SizeOverLifetimeModule sizeOverLifetime;
-  SizeBySpeedModule sizeBySpeed;
-  RotationOverLifetimeModule rotationOverLifetime;
-  RotationBySpeedModule rotationBySpeed;
-  ExternalForcesModule externalForces;
-  NoiseModule noise;
-  CollisionModule collision;
-  TextureSheetAnimationModule textureSheetAnimation;
-  LightsModule lights;
-  TrailModule trails;
-  CustomDataModule customData;
+  // The system's modules, read only. A restored system shares them with the other systems
+  // restored from the same record.
+  const ParticleModules& modules() const { return modules_ ? *modules_ : *DefaultParticleModules(); }
+  // The modules to change: a system that shares its set takes a copy of its own first. The
+  // reference lasts until the system's modules are replaced (a restore, `setModules`).
+  ParticleModules& edit();
+  const std::shared_ptr<const ParticleModules>& sharedModules() const {
+    return modules_ ? modules_ : DefaultParticleModules();
+  }
+  void setModules(std::shared_ptr<const ParticleModules> modules);
 
   bool isPlaying() const { return playing_; }
   bool isPaused() const { return paused_; }
@@ -52,6 +43,8 @@ class ParticleSystem final : public Behaviour {
   void Pause(bool withChildren = true);
   // Stops the system and rewinds it to time 0.
   void Stop(bool withChildren = true);
+  // Stop and then Play in one walk: the system (and its child systems) play from time 0.
+  void Restart(bool withChildren = true);
   // Advances by `t` seconds at once (from 0 when `restart`) and leaves the system paused.
   void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
 
@@ -69,7 +62,11 @@ class ParticleSystem final : public Behaviour {
   template <class Fn>
   void ForEach(bool withChildren, Fn&& fn);
 
+  // None while the system has the default set: fresh systems, made by the thousand, then
+  // touch no shared reference count until they are given a set.
+  std::shared_ptr<const ParticleModules> modules_;
   Handle<ParticleSystemRenderer> renderer_;
+  bool ownsModules_ = false;  // modules_ was made by edit(), so it is not const
   bool playing_ = false;
   bool paused_ = false;
   float time_ = 0.0f;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,52 +36,6 @@ struct CursorGuard {
   explicit CursorGuard(morvane::Data::Extension::ByteFixStream& stream) : s(stream), saved(stream.pos) {}
   ~CursorGuard() { s.pos = saved; }
 };
-
-// The module record `bit` of the directory mask fills.
-std::pair<const void*, std::size_t> ModuleSpan(int bit, const engine::ParticleSystem& ps) {
-  switch (bit) {
-    case 0: return {&ps.emission, sizeof ps.emission};
-    case 1: return {&ps.shape, sizeof ps.shape};
-    case 2: return {&ps.velocityOverLifetime, sizeof ps.velocityOverLifetime};
-    case 3: return {&ps.limitVelocityOverLifetime, sizeof ps.limitVelocityOverLifetime};
-    case 4: return {&ps.inheritVelocity, sizeof ps.inheritVelocity};
-    case 5: return {&ps.lifetimeByEmitterSpeed, sizeof ps.lifetimeByEmitterSpeed};
-    case 6: return {&ps.forceOverLifetime, sizeof ps.forceOverLifetime};
-    case 7: return {&ps.colorOverLifetime, sizeof ps.colorOverLifetime};
-    case 8: return {&ps.colorBySpeed, sizeof ps.colorBySpeed};
-    case 9: return {&ps.sizeOverLifetime, sizeof ps.sizeOverLifetime};
-    case 10: return {&ps.sizeBySpeed, sizeof ps.sizeBySpeed};
-    case 11: return {&ps.rotationOverLifetime, sizeof ps.rotationOverLifetime};
-    case 12: return {&ps.rotationBySpeed, sizeof ps.rotationBySpeed};
-    case 13: return {&ps.externalForces, sizeof ps.externalForces};
-    case 14: return {&ps.noise, sizeof ps.noise};
-    case 15: return {&ps.collision, sizeof ps.collision};
-    case 18: return {&ps.textureSheetAnimation, sizeof ps.textureSheetAnimation};
-    case 19: return {&ps.lights, sizeof ps.lights};
-    case 20: return {&ps.trails, sizeof ps.trails};
-    case 21: return {&ps.customData, sizeof ps.customData};
-    default: return {nullptr, 0};
-  }
-}
-
-// A scene restores thousands of systems, each a component of several kilobytes touched once:
-// nearly every module write misses the cache. Asking for all the lines a record will write
-// before decoding it lets those misses overlap instead of each waiting for the one before.
-void PrefetchForWrite(const void* at, std::size_t bytes) {
-  constexpr std::size_t kLine = 64;
-  const auto* p = static_cast<const char*>(at);
-  for (std::size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(p + i, 1, 3);
-}
-
-void PrefetchModules(const engine::ParticleSystem& ps, int32_t mask) {
-  // The play state at the end of the component, which Stop writes first.
-  __builtin_prefetch(reinterpret_cast<const char*>(&ps + 1) - 1, 1, 3);
-  PrefetchForWrite(&ps.main, sizeof ps.main);
-  for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1) {
-    const auto [at, bytes] = ModuleSpan(std::countr_zero(left), ps);
-    if (at) PrefetchForWrite(at, bytes);
-  }
-}
 
 }  // namespace
 
@@ -120,6 +75,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   recentGradients_.fill({});
   curveAlone_.clear();
   curvePairs_.clear();
+  restored_.clear();
   try {
     dataPoint = mfs.Read<DataPoint>();
     hasHeader_ = true;
@@ -417,7 +373,7 @@ MinMaxGradient ParticlePack::ReadGradient() {
   return g;
 }
 
-void ParticlePack::ReadModule(int bit, engine::ParticleSystem& ps) {
+void ParticlePack::ReadModule(int bit, engine::ParticleModules& ps) {
   switch (bit) {
     case 0: ReadEmission(ps); break;
     case 1: ReadShap(ps); break;
@@ -445,43 +401,88 @@ void ParticlePack::ReadModule(int bit, engine::ParticleSystem& ps) {
 
 bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
   if (!particle) return false;
-  // The module lines are asked for first, so that they arrive while Stop walks the object.
-  if (hasHeader_ && id >= 0) {
-    const int64_t entry = static_cast<int64_t>(dataPoint.particles) + 6 * static_cast<int64_t>(id);
-    if (entry >= 0 && entry + 6 <= static_cast<int64_t>(blob_.size())) {
-      const uint8_t* m = blob_.data() + entry + 3;
-      PrefetchModules(*particle, static_cast<int32_t>(m[0] | (m[1] << 8) | (m[2] << 16)));
-    }
+  if (!refused_.empty() && refused_.count(id)) {
+    particle->Stop();
+    return false;
   }
-  particle->Stop();
-  if (!refused_.empty() && refused_.count(id)) return false;
   const int32_t saved = mfs.pos;
   try {
-    if (!hasHeader_) ThrowData(DataError::Kind::NullReference, "the particle blob has no header");
-    if (id < 0) ThrowData(DataError::Kind::ArgumentOutOfRange, "negative id");
-    Seek(mfs, static_cast<int64_t>(dataPoint.particles) + 6 * static_cast<int64_t>(id), "directory entry");
-    const int32_t offset = mfs.ReadInt24();
-    const int32_t mask = mfs.ReadInt24();
-    Seek(mfs, offset, "module records");
-    ReadMain(*particle);
-    // The records of the mask's bits 0 to 21, lowest bit first.
-    for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1)
-      ReadModule(std::countr_zero(left), *particle);
-    if ((mask >> 22) & 1) {
+    const std::shared_ptr<const engine::ParticleModules>& held = particle->sharedModules();
+    const Restored* known =
+        id >= 0 && static_cast<std::size_t>(id) < restored_.size() ? &restored_[static_cast<std::size_t>(id)] : nullptr;
+    const std::shared_ptr<const engine::ParticleModules>* set = known ? known->SetFor(held) : nullptr;
+    if (!set) {
+      const Restored& made = RestoreModules(id, held);
+      known = &made;
+      set = &(held == engine::DefaultParticleModules() && made.fromDefault ? made.fromDefault : made.fromBase);
+    }
+    if (known->rendered) {
       auto* renderer = particle->GetRenderer();
       if (!renderer)
         ThrowData(DataError::Kind::NullReference, "the system's object has no particle renderer");
-      ReadRender(*renderer);
+      ApplyRender(known->render, *renderer);
     }
+    if (*set != held) particle->setModules(*set);
+    if (unkept_) unkept_.reset();
   } catch (const std::exception& e) {
+    unkept_.reset();
     mfs.pos = saved;
     refused_.insert(id);
     particle->Stop();
     engine::Log::Error("particle system " + std::to_string(id) + " not restored: " + e.what());
     return false;
   }
-  particle->Play();
+  // Stopped, then played: one walk over the system and its children does both.
+  particle->Restart();
   return true;
+}
+
+const std::shared_ptr<const engine::ParticleModules>* ParticlePack::Restored::SetFor(
+    const std::shared_ptr<const engine::ParticleModules>& held) const {
+  // Restoring a record twice gives what restoring it once does (every record write sets a value
+  // from the record alone): a system holding what this record made keeps it.
+  if (held == engine::DefaultParticleModules()) return fromDefault ? &fromDefault : nullptr;
+  if (held == fromDefault || held == fromBase) return &held;
+  if (base && held == base) return &fromBase;
+  return nullptr;
+}
+
+const ParticlePack::Restored& ParticlePack::RestoreModules(int id,
+                                                           const std::shared_ptr<const engine::ParticleModules>& held) {
+  if (!hasHeader_) ThrowData(DataError::Kind::NullReference, "the particle blob has no header");
+  if (id < 0) ThrowData(DataError::Kind::ArgumentOutOfRange, "negative id");
+  Seek(mfs, static_cast<int64_t>(dataPoint.particles) + 6 * static_cast<int64_t>(id), "directory entry");
+  const int32_t offset = mfs.ReadInt24();
+  const int32_t mask = mfs.ReadInt24();
+  Seek(mfs, offset, "module records");
+  auto made = std::make_shared<engine::ParticleModules>(*held);
+  ReadMain(*made);
+  // The records of the mask's bits 0 to 21, lowest bit first.
+  for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1)
+    ReadModule(std::countr_zero(left), *made);
+  // What was made from the default set (every fresh system holds it) is kept, and what was made
+  // from one other set that other systems hold too. A set no other system holds is never met
+  // again once replaced, so nothing is kept for it: the result goes to the caller alone.
+  const bool rendered = ((mask >> 22) & 1) != 0;
+  RenderRecord render = rendered ? ReadRenderRecord() : RenderRecord{};
+  Restored* slot = id < kRememberedIds ? &RememberedSlot(id) : nullptr;
+  const bool fresh = held == engine::DefaultParticleModules();
+  if (!slot || (!fresh && held.use_count() == 1)) slot = &unkept_.emplace();
+  slot->rendered = rendered;
+  slot->render = std::move(render);
+  if (fresh) {
+    slot->fromDefault = std::move(made);
+  } else {
+    slot->base = held;
+    slot->fromBase = std::move(made);
+  }
+  return *slot;
+}
+
+ParticlePack::Restored& ParticlePack::RememberedSlot(int id) {
+  const auto at = static_cast<std::size_t>(id);
+  if (at >= restored_.size()) restored_.resize(at + 1);
+  return restored_[at];
 }
 
 }  // namespace ZFramework::Data

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -68,7 +69,9 @@ class ParticlePack {
   bool HasHeader() const { return hasHeader_; }
 
   // Restores particle system `id` into `particle`: stops it, applies every record, plays it.
-  // False (the system stopped) when the system cannot be restored.
+  // False (the system stopped, its modules as they were) when the system cannot be restored.
+  // Systems restored from one record onto the same modules (every fresh system has the default
+  // set) share the module set the first restore made; the renderer record is applied to each.
   bool Load(int id, engine::ParticleSystem* particle);
 
   // Table lookups (each reads its entry on first use). Raise DataError for an index outside
@@ -92,28 +95,42 @@ class ParticlePack {
   static bool isTrue(int state, int layer) { return (state & layer) > 0; }
 
   // Module readers at the module cursor.
-  void ReadMain(engine::ParticleSystem& ps);
-  void ReadEmission(engine::ParticleSystem& ps);
-  void ReadShap(engine::ParticleSystem& ps);
-  void ReadVelocityOverLifetime(engine::ParticleSystem& ps);
-  void ReadLimitVelocityOverLifetime(engine::ParticleSystem& ps);
-  void ReadInheritVelocity(engine::ParticleSystem& ps);
-  void ReadLifetimeByEmitter(engine::ParticleSystem& ps);
-  void ReadForceOverLifetime(engine::ParticleSystem& ps);
-  void ReadColorOverLifetime(engine::ParticleSystem& ps);
-  void ReadColorBySpeed(engine::ParticleSystem& ps);
-  void ReadSizeOverLifetime(engine::ParticleSystem& ps);
-  void ReadSizeBySpeed(engine::ParticleSystem& ps);
-  void ReadRotationOverLifetime(engine::ParticleSystem& ps);
-  void ReadRotationBySpeed(engine::ParticleSystem& ps);
-  void ReadExternalForces(engine::ParticleSystem& ps);
-  void ReadNoise(engine::ParticleSystem& ps);
-  void ReadCollisionModule(engine::ParticleSystem& ps);
-  void ReadTextureSheetAnimation(engine::ParticleSystem& ps);
-  void ReadLights(engine::ParticleSystem& ps);
-  void ReadTrail(engine::ParticleSystem& ps);
-  void ReadCustom(engine::ParticleSystem& ps);
+  void ReadMain(engine::ParticleModules& ps);
+  void ReadEmission(engine::ParticleModules& ps);
+  void ReadShap(engine::ParticleModules& ps);
+  void ReadVelocityOverLifetime(engine::ParticleModules& ps);
+  void ReadLimitVelocityOverLifetime(engine::ParticleModules& ps);
+  void ReadInheritVelocity(engine::ParticleModules& ps);
+  void ReadLifetimeByEmitter(engine::ParticleModules& ps);
+  void ReadForceOverLifetime(engine::ParticleModules& ps);
+  void ReadColorOverLifetime(engine::ParticleModules& ps);
+  void ReadColorBySpeed(engine::ParticleModules& ps);
+  void ReadSizeOverLifetime(engine::ParticleModules& ps);
+  void ReadSizeBySpeed(engine::ParticleModules& ps);
+  void ReadRotationOverLifetime(engine::ParticleModules& ps);
+  void ReadRotationBySpeed(engine::ParticleModules& ps);
+  void ReadExternalForces(engine::ParticleModules& ps);
+  void ReadNoise(engine::ParticleModules& ps);
+  void ReadCollisionModule(engine::ParticleModules& ps);
+  void ReadTextureSheetAnimation(engine::ParticleModules& ps);
+  void ReadLights(engine::ParticleModules& ps);
+  void ReadTrail(engine::ParticleModules& ps);
+  void ReadCustom(engine::ParticleModules& ps);
   void ReadRender(engine::ParticleSystemRenderer& renderer);
+  // The renderer record, read once per system id and applied to every renderer restored from it.
+  struct RenderRecord {
+    uint32_t flags = 0;
+    int16_t modes = 0;
+    float lengthScale = 0, velocityScale = 0, cameraVelocityScale = 0, normalDirection = 0, shadowBias = 0,
+          sortingFudge = 0, minParticleSize = 0, maxParticleSize = 0;
+    engine::Vector3 pivot{0, 0, 0};
+    engine::Vector3 flip{0, 0, 0};
+    uint16_t materialId = 0, meshGroup = 0, meshName = 0, trailId = 0;
+    std::shared_ptr<const engine::VertexStreams> streams;
+    int16_t order = 0;
+  };
+  RenderRecord ReadRenderRecord();
+  void ApplyRender(const RenderRecord& record, engine::ParticleSystemRenderer& renderer);
 
   // The answers of the material table and the mesh source; `pid` is the renderer's slot.
   void LoadMatCallback(int pid, int mid);
@@ -121,7 +138,7 @@ class ParticlePack {
   void LoadMatCallback2(int pid, int mid);
 
  private:
-  void ReadModule(int bit, engine::ParticleSystem& ps);
+  void ReadModule(int bit, engine::ParticleModules& ps);
   template <class T, class Build>
   const std::shared_ptr<const T>& Lookup(Table<T>& table, int index, const char* what, Build&& build);
   template <class T>
@@ -155,6 +172,30 @@ class ParticlePack {
   std::unordered_map<uint32_t, std::shared_ptr<const engine::CurvePair>> curvePairs_;
   const std::shared_ptr<const engine::CurvePair>& CurveAlone(uint16_t index);
   const std::shared_ptr<const engine::CurvePair>& CurvesOf(uint16_t lower, uint16_t upper);
+  // What restoring each system's records produced, by id: the module set made from the default
+  // set, and the one made from another set `base`, with the renderer record read. Ids
+  // from kRememberedIds on are restored without being remembered, so no id grows the table past
+  // it.
+  struct Restored {
+    // What a fresh system's restore reads first, together.
+    std::shared_ptr<const engine::ParticleModules> fromDefault;
+    bool rendered = false;  // the record has a renderer record
+    RenderRecord render;
+    std::shared_ptr<const engine::ParticleModules> base;
+    std::shared_ptr<const engine::ParticleModules> fromBase;
+    // The set a system that holds `held` gets from this record; null when it must be decoded.
+    const std::shared_ptr<const engine::ParticleModules>* SetFor(
+        const std::shared_ptr<const engine::ParticleModules>& held) const;
+  };
+  static constexpr int kRememberedIds = 65536;
+  std::vector<Restored> restored_;
+  // Checks the directory entry of `id` and decodes its module records onto a copy of `held`;
+  // the result is noted in the id's entry, or in `unkept_` (until the restore ends) when it is
+  // not to be kept.
+  const Restored& RestoreModules(int id, const std::shared_ptr<const engine::ParticleModules>& held);
+  std::optional<Restored> unkept_;
+  Restored& RememberedSlot(int id);
+  void RequestRenderAssets(const RenderRecord& record, engine::ParticleSystemRenderer& renderer);
   // Answers that arrive after the pack is gone change nothing.
   std::shared_ptr<ParticlePack*> self_;
 };

@@ -8,7 +8,7 @@ using namespace engine;
 
 using namespace ModuleRecordReads;
 
-void ParticlePack::ReadMain(ParticleSystem& ps) {
+void ParticlePack::ReadMain(ParticleModules& ps) {
   MainModule& m = ps.main;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
   const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
@@ -50,7 +50,7 @@ void ParticlePack::ReadMain(ParticleSystem& ps) {
   if (F(f, 28) && M(mode, 2) == 2) m.ringBufferLoopRange = ReadVector2(mfs);
 }
 
-void ParticlePack::ReadEmission(ParticleSystem& ps) {
+void ParticlePack::ReadEmission(ParticleModules& ps) {
   EmissionModule& m = ps.emission;
   const uint32_t f = mfs.ReadByte();
   if (F(f, 4)) ReadCurveInto(m.rateOverTime, M(f, 0));
@@ -59,7 +59,7 @@ void ParticlePack::ReadEmission(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadShap(ParticleSystem& ps) {
+void ParticlePack::ReadShap(ParticleModules& ps) {
   ShapeModule& m = ps.shape;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
   const uint32_t mode = static_cast<uint16_t>(mfs.ReadInt16());
@@ -99,7 +99,7 @@ void ParticlePack::ReadShap(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadVelocityOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadVelocityOverLifetime(ParticleModules& ps) {
   VelocityOverLifetimeModule& m = ps.velocityOverLifetime;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
@@ -130,7 +130,7 @@ void ParticlePack::ReadVelocityOverLifetime(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadLimitVelocityOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadLimitVelocityOverLifetime(ParticleModules& ps) {
   LimitVelocityOverLifetimeModule& m = ps.limitVelocityOverLifetime;
   const uint32_t f = static_cast<uint16_t>(mfs.ReadInt16());
   const uint32_t mode = mfs.ReadByte();
@@ -155,7 +155,7 @@ void ParticlePack::ReadLimitVelocityOverLifetime(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadInheritVelocity(ParticleSystem& ps) {
+void ParticlePack::ReadInheritVelocity(ParticleModules& ps) {
   InheritVelocityModule& m = ps.inheritVelocity;
   const uint32_t f = mfs.ReadByte();
   if (F(f, 2)) m.mode = ParticleSystemInheritVelocityMode::Current;
@@ -164,7 +164,7 @@ void ParticlePack::ReadInheritVelocity(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadLifetimeByEmitter(ParticleSystem& ps) {
+void ParticlePack::ReadLifetimeByEmitter(ParticleModules& ps) {
   LifetimeByEmitterSpeedModule& m = ps.lifetimeByEmitterSpeed;
   const uint32_t f = mfs.ReadByte();
   if (F(f, 2)) ReadCurveInto(m.curve, M(f, 0));
@@ -173,7 +173,7 @@ void ParticlePack::ReadLifetimeByEmitter(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadForceOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadForceOverLifetime(ParticleModules& ps) {
   ForceOverLifetimeModule& m = ps.forceOverLifetime;
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();
@@ -188,18 +188,18 @@ void ParticlePack::ReadForceOverLifetime(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadColorOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadColorOverLifetime(ParticleModules& ps) {
   ReadGradientInto(ps.colorOverLifetime.color);
   ps.colorOverLifetime.enabled = true;
 }
 
-void ParticlePack::ReadColorBySpeed(ParticleSystem& ps) {
+void ParticlePack::ReadColorBySpeed(ParticleModules& ps) {
   ReadGradientInto(ps.colorBySpeed.color);
   ps.colorBySpeed.range = ReadVector2(mfs);
   ps.colorBySpeed.enabled = true;
 }
 
-void ParticlePack::ReadSizeOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadSizeOverLifetime(ParticleModules& ps) {
   SizeOverLifetimeModule& m = ps.sizeOverLifetime;
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();

@@ -8,7 +8,7 @@ using namespace engine;
 
 using namespace ModuleRecordReads;
 
-void ParticlePack::ReadSizeBySpeed(ParticleSystem& ps) {
+void ParticlePack::ReadSizeBySpeed(ParticleModules& ps) {
   SizeBySpeedModule& m = ps.sizeBySpeed;
   const uint32_t f = mfs.ReadUInt16();
   // Each curve carries its own whole-byte mode; the uniform size is the X size.
@@ -40,14 +40,14 @@ void ParticlePack::ReadRotation(RotationOverLifetimeModule& m, uint32_t f, uint3
   }
 }
 
-void ParticlePack::ReadRotationOverLifetime(ParticleSystem& ps) {
+void ParticlePack::ReadRotationOverLifetime(ParticleModules& ps) {
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();
   ReadRotation(ps.rotationOverLifetime, f, mode);
   ps.rotationOverLifetime.enabled = true;
 }
 
-void ParticlePack::ReadRotationBySpeed(ParticleSystem& ps) {
+void ParticlePack::ReadRotationBySpeed(ParticleModules& ps) {
   const uint32_t f = mfs.ReadByte();
   const uint32_t mode = mfs.ReadByte();
   ReadRotation(ps.rotationBySpeed, f, mode);
@@ -55,7 +55,7 @@ void ParticlePack::ReadRotationBySpeed(ParticleSystem& ps) {
   ps.rotationBySpeed.enabled = true;
 }
 
-void ParticlePack::ReadExternalForces(ParticleSystem& ps) {
+void ParticlePack::ReadExternalForces(ParticleModules& ps) {
   ExternalForcesModule& m = ps.externalForces;
   const uint32_t f = mfs.ReadByte();
   if (M(f, 0) != 0) m.influenceFilter = static_cast<ParticleSystemGameObjectFilter>(M(f, 0));
@@ -65,7 +65,7 @@ void ParticlePack::ReadExternalForces(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadNoise(ParticleSystem& ps) {
+void ParticlePack::ReadNoise(ParticleModules& ps) {
   NoiseModule& m = ps.noise;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = static_cast<uint32_t>(mfs.ReadInt24());
@@ -105,7 +105,7 @@ void ParticlePack::ReadNoise(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadCollisionModule(ParticleSystem& ps) {
+void ParticlePack::ReadCollisionModule(ParticleModules& ps) {
   CollisionModule& m = ps.collision;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = mfs.ReadByte();
@@ -133,7 +133,7 @@ void ParticlePack::ReadCollisionModule(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadTextureSheetAnimation(ParticleSystem& ps) {
+void ParticlePack::ReadTextureSheetAnimation(ParticleModules& ps) {
   TextureSheetAnimationModule& m = ps.textureSheetAnimation;
   const uint32_t f = static_cast<uint16_t>(mfs.ReadInt16());
   const uint32_t mode = mfs.ReadByte();
@@ -155,7 +155,7 @@ void ParticlePack::ReadTextureSheetAnimation(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadLights(ParticleSystem& ps) {
+void ParticlePack::ReadLights(ParticleModules& ps) {
   LightsModule& m = ps.lights;
   const uint32_t f = static_cast<uint16_t>(mfs.ReadInt16());
   const uint32_t mode = mfs.ReadByte();
@@ -172,7 +172,7 @@ void ParticlePack::ReadLights(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadTrail(ParticleSystem& ps) {
+void ParticlePack::ReadTrail(ParticleModules& ps) {
   TrailModule& m = ps.trails;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt24());
   const uint32_t mode = mfs.ReadByte();
@@ -199,7 +199,7 @@ void ParticlePack::ReadTrail(ParticleSystem& ps) {
   m.enabled = true;
 }
 
-void ParticlePack::ReadCustom(ParticleSystem& ps) {
+void ParticlePack::ReadCustom(ParticleModules& ps) {
   CustomDataModule& m = ps.customData;
   const uint32_t h = mfs.ReadByte();
   for (int stream = 0; stream < 2; ++stream) {

@@ -14,9 +14,37 @@ using namespace engine;
 
 using namespace ModuleRecordReads;
 
-void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
+void ParticlePack::ReadRender(ParticleSystemRenderer& r) { ApplyRender(ReadRenderRecord(), r); }
+
+// The record is read in full before anything is applied or asked for, so a record cut short
+// changes nothing and asks for nothing.
+ParticlePack::RenderRecord ParticlePack::ReadRenderRecord() {
+  RenderRecord rec;
   const uint32_t f = static_cast<uint32_t>(mfs.ReadInt32());
-  const int16_t m = mfs.ReadInt16();
+  rec.flags = f;
+  rec.modes = mfs.ReadInt16();
+  if (F(f, 5)) rec.lengthScale = mfs.ReadFloat();
+  if (F(f, 6)) rec.velocityScale = mfs.ReadFloat();
+  if (F(f, 7)) rec.cameraVelocityScale = mfs.ReadFloat();
+  if (F(f, 8)) rec.normalDirection = mfs.ReadFloat();
+  if (F(f, 9)) rec.shadowBias = mfs.ReadFloat();
+  if (F(f, 10)) rec.sortingFudge = mfs.ReadFloat();
+  if (F(f, 11)) rec.minParticleSize = mfs.ReadFloat();
+  if (F(f, 12)) rec.maxParticleSize = mfs.ReadFloat();
+  if (F(f, 13)) rec.pivot = ReadVector3(mfs);
+  if (F(f, 14)) rec.flip = ReadVector3(mfs);
+  if (F(f, 15) && F(f, 16)) rec.materialId = mfs.ReadUInt16();
+  if (F(f, 17) && F(f, 18)) rec.meshGroup = mfs.ReadUInt16();
+  if (F(f, 17) && F(f, 19)) rec.meshName = mfs.ReadUInt16();
+  if (F(f, 20) && F(f, 21)) rec.trailId = mfs.ReadUInt16();
+  if (F(f, 22)) rec.streams = ReadCustomStream(F(f, 23) ? mfs.ReadUInt16() : static_cast<uint16_t>(0));
+  if (F(f, 24)) rec.order = mfs.ReadInt16();
+  return rec;
+}
+
+void ParticlePack::ApplyRender(const RenderRecord& rec, ParticleSystemRenderer& r) {
+  const uint32_t f = rec.flags;
+  const int16_t m = rec.modes;
   const uint32_t mu = static_cast<uint16_t>(m);
   if ((mu & 7u) != 0) r.alignment = static_cast<ParticleSystemRenderSpace>(mu & 7u);
   if (((mu >> 3) & 7u) != 0) r.renderMode = static_cast<ParticleSystemRenderMode>((mu >> 3) & 7u);
@@ -27,29 +55,29 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
   if (F(f, 2)) r.allowRoll = true;
   if (F(f, 3)) r.freeformStretching = true;
   if (F(f, 4)) r.rotateWithStretchDirection = true;
-  if (F(f, 5)) r.lengthScale = mfs.ReadFloat();
-  if (F(f, 6)) r.velocityScale = mfs.ReadFloat();
-  if (F(f, 7)) r.cameraVelocityScale = mfs.ReadFloat();
-  if (F(f, 8)) r.normalDirection = mfs.ReadFloat();
-  if (F(f, 9)) r.shadowBias = mfs.ReadFloat();
-  if (F(f, 10)) r.sortingFudge = mfs.ReadFloat();
-  if (F(f, 11)) r.minParticleSize = mfs.ReadFloat();
-  if (F(f, 12)) r.maxParticleSize = mfs.ReadFloat();
-  if (F(f, 13)) r.pivot = ReadVector3(mfs);
-  if (F(f, 14)) r.flip = ReadVector3(mfs);
-  // The asset ids are read in full before any request is made, so a record cut short asks
-  // for nothing.
+  if (F(f, 5)) r.lengthScale = rec.lengthScale;
+  if (F(f, 6)) r.velocityScale = rec.velocityScale;
+  if (F(f, 7)) r.cameraVelocityScale = rec.cameraVelocityScale;
+  if (F(f, 8)) r.normalDirection = rec.normalDirection;
+  if (F(f, 9)) r.shadowBias = rec.shadowBias;
+  if (F(f, 10)) r.sortingFudge = rec.sortingFudge;
+  if (F(f, 11)) r.minParticleSize = rec.minParticleSize;
+  if (F(f, 12)) r.maxParticleSize = rec.maxParticleSize;
+  if (F(f, 13)) r.pivot = rec.pivot;
+  if (F(f, 14)) r.flip = rec.flip;
   const bool wantsMaterial = F(f, 15);
-  const uint16_t materialId = wantsMaterial && F(f, 16) ? mfs.ReadUInt16() : 0;
   const bool wantsMesh = F(f, 17);
-  const uint16_t meshGroup = wantsMesh && F(f, 18) ? mfs.ReadUInt16() : 0;
-  const uint16_t meshName = wantsMesh && F(f, 19) ? mfs.ReadUInt16() : 0;
   const bool wantsTrail = F(f, 20);
-  const uint16_t trailId = wantsTrail && F(f, 21) ? mfs.ReadUInt16() : 0;
-  std::shared_ptr<const VertexStreams> streams;
-  if (F(f, 22)) streams = ReadCustomStream(F(f, 23) ? mfs.ReadUInt16() : static_cast<uint16_t>(0));
-  const bool hasOrder = F(f, 24);
-  const int16_t order = hasOrder ? mfs.ReadInt16() : 0;
+  if (wantsMaterial || wantsTrail || wantsMesh) RequestRenderAssets(rec, r);
+  if (rec.streams) r.SetActiveVertexStreams(rec.streams);
+  if (F(f, 24)) r.setSortingOrder(rec.order);
+}
+
+void ParticlePack::RequestRenderAssets(const RenderRecord& rec, ParticleSystemRenderer& r) {
+  const uint32_t f = rec.flags;
+  const bool wantsMaterial = F(f, 15);
+  const bool wantsMesh = F(f, 17);
+  const bool wantsTrail = F(f, 20);
   // A renderer that waits for an answer parks in a slot of its own (a full ring grows); one
   // that asks for nothing needs none.
   const bool asks = ((wantsMaterial || wantsTrail) && matPack) || (wantsMesh && meshBuf);
@@ -60,28 +88,24 @@ void ParticlePack::ReadRender(ParticleSystemRenderer& r) {
       if (auto p = self.lock(); p && *p) ((*p)->*fn)(tag, value);
     };
   };
-  if (wantsMaterial || wantsTrail || wantsMesh) {
-    if ((wantsMaterial || wantsTrail) && !matPack)
-      engine::Log::Error("particle renderer: no material table, its materials are left out");
-    if (wantsMesh && !meshBuf) engine::Log::Error("particle renderer: no mesh source, its mesh is left out");
-  }
+  if ((wantsMaterial || wantsTrail) && !matPack)
+    engine::Log::Error("particle renderer: no material table, its materials are left out");
+  if (wantsMesh && !meshBuf) engine::Log::Error("particle renderer: no mesh source, its mesh is left out");
   // Each pending bit is set before its request: the answer may come inside it.
   if (wantsMaterial && matPack) {
     r.setEnabled(false);
     cache.state[static_cast<std::size_t>(slot)] |= 1;
-    matPack->LoadMatAsync(materialId, answer(&ParticlePack::LoadMatCallback), slot);
+    matPack->LoadMatAsync(rec.materialId, answer(&ParticlePack::LoadMatCallback), slot);
   }
   if (wantsMesh && meshBuf) {
     cache.state[static_cast<std::size_t>(slot)] |= 2;
-    meshBuf->LoadMeshAsync(meshGroup, meshName, answer(&ParticlePack::LoadMeshCallback), slot);
+    meshBuf->LoadMeshAsync(rec.meshGroup, rec.meshName, answer(&ParticlePack::LoadMeshCallback), slot);
   }
   if (wantsTrail && matPack) {
     r.setEnabled(false);
     cache.state[static_cast<std::size_t>(slot)] |= 4;
-    matPack->LoadMatAsync(trailId, answer(&ParticlePack::LoadMatCallback2), slot);
+    matPack->LoadMatAsync(rec.trailId, answer(&ParticlePack::LoadMatCallback2), slot);
   }
-  if (streams) r.SetActiveVertexStreams(std::move(streams));
-  if (hasOrder) r.setSortingOrder(order);
 }
 
 namespace {

@@ -98,14 +98,14 @@ namespace {
 TEST_F(AuthoringTools, ParticleLengthFollowsEmissionAndAZeroLengthSimulatesNothing) {
   auto* go = engine::GameObject::Create("fx");
   auto* p = go->AddComponent<engine::ParticleSystem>();
-  p->main.duration = 5;
-  p->main.startDelay = engine::MinMaxCurve::Constant(0.5f);
-  p->main.startLifetime = engine::MinMaxCurve::Constant(2);
-  p->emission.rateOverTime = engine::MinMaxCurve::Constant(10);
+  p->edit().main.duration = 5;
+  p->edit().main.startDelay = engine::MinMaxCurve::Constant(0.5f);
+  p->edit().main.startLifetime = engine::MinMaxCurve::Constant(2);
+  p->edit().emission.rateOverTime = engine::MinMaxCurve::Constant(10);
   EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 5.5f);
-  p->emission.rateOverTime = engine::MinMaxCurve::Constant(0);
+  p->edit().emission.rateOverTime = engine::MinMaxCurve::Constant(0);
   EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 2.5f);
-  p->main.startDelay = engine::MinMaxCurve::Constant(-9);
+  p->edit().main.startDelay = engine::MinMaxCurve::Constant(-9);
   EXPECT_FLOAT_EQ(ZRender::RenderBoundsHelper::ParticleSystemLength(*p), 0.0f);
 
   auto* helper = go->AddComponent<ZRender::RenderBoundsHelper>();

@@ -32,9 +32,9 @@ bool ParticleRecycleBehaviour::IsFinished() const {
     engine::ParticleSystem* ps = h.get();
     if (!ps) continue;
     anyLive = true;
-    if (ps->main.loop) continue;
+    if (ps->modules().main.loop) continue;
     anyNonLooping = true;
-    if (!ps->isStopped() && ps->main.simulationSpeed != 0) return false;
+    if (!ps->isStopped() && ps->modules().main.simulationSpeed != 0) return false;
   }
   if (anyLive && !anyNonLooping) return false;
   for (const auto& h : _animators) {
@@ -66,14 +66,14 @@ void ParticleSpeedBehaviour::SetSpeed(float value) {
     particlesTaken_ = true;
     _particles = Take<engine::ParticleSystem>(*this, true);
     _particlesSpeeds.clear();
-    for (const auto& h : _particles) _particlesSpeeds.push_back(h ? h->main.simulationSpeed : 1.0f);
+    for (const auto& h : _particles) _particlesSpeeds.push_back(h ? h->modules().main.simulationSpeed : 1.0f);
   }
   if (!animatorsTaken_) {
     animatorsTaken_ = true;
     _animators = Take<engine::Animator>(*this, true);
   }
   for (std::size_t i = 0; i < _particles.size() && i < _particlesSpeeds.size(); ++i)
-    if (engine::ParticleSystem* ps = _particles[i].get()) ps->main.simulationSpeed = _particlesSpeeds[i] * value;
+    if (engine::ParticleSystem* ps = _particles[i].get()) ps->edit().main.simulationSpeed = _particlesSpeeds[i] * value;
   for (const auto& h : _animators)
     if (engine::Animator* a = h.get()) a->speed = value;
 }
@@ -99,7 +99,7 @@ void ParticleUnScaleTimeBehaviour::OnEnable() {
     for (const auto& h : trailRenderers) trailRendererTimes.push_back(h ? h->time : 0.0f);
   }
   for (const auto& h : particles)
-    if (engine::ParticleSystem* ps = h.get()) ps->main.useUnscaledTime = true;
+    if (engine::ParticleSystem* ps = h.get()) ps->edit().main.useUnscaledTime = true;
   for (const auto& h : animators)
     if (engine::Animator* a = h.get()) {
       a->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
@@ -111,7 +111,7 @@ void ParticleUnScaleTimeBehaviour::OnDisable() {
   isPlay = false;
   Take(false);
   for (const auto& h : particles)
-    if (engine::ParticleSystem* ps = h.get()) ps->main.useUnscaledTime = false;
+    if (engine::ParticleSystem* ps = h.get()) ps->edit().main.useUnscaledTime = false;
   for (const auto& h : animators)
     if (engine::Animator* a = h.get()) a->updateMode = engine::AnimatorUpdateMode::Normal;
 }
@@ -171,8 +171,9 @@ void ParticleMeshOrder::OnDisable() {
 
 void ParticleSystemDelay::Start() {
   for (engine::ParticleSystem* ps : GetComponentsInChildren<engine::ParticleSystem>(false)) {
-    ps->main.startDelay.constantMax += delay;
-    if (ps->main.startDelay.mode == engine::ParticleSystemCurveMode::TwoConstants) ps->main.startDelay.constantMin += delay;
+    engine::MinMaxCurve& startDelay = ps->edit().main.startDelay;
+    startDelay.constantMax += delay;
+    if (startDelay.mode == engine::ParticleSystemCurveMode::TwoConstants) startDelay.constantMin += delay;
   }
 }
 

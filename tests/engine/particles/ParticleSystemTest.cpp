@@ -33,13 +33,13 @@ TEST_F(ParticleSystemTest, AddingOneBringsItsRendererAndFreshModules) {
   go->AddComponent<ParticleSystem>();
   EXPECT_EQ(go->GetComponents<ParticleSystemRenderer>().size(), 1u);
 
-  EXPECT_EQ(ps->main.scalingMode, engine::ParticleSystemScalingMode::Local);
-  EXPECT_EQ(ps->main.emitterVelocityMode, engine::ParticleSystemEmitterVelocityMode::Rigidbody);
-  EXPECT_FLOAT_EQ(ps->main.startLifetime.constant(), 5.0f);
-  EXPECT_TRUE(ps->emission.enabled);
-  EXPECT_TRUE(ps->shape.enabled);
-  EXPECT_FALSE(ps->noise.enabled);
-  EXPECT_FALSE(ps->emission.bursts);
+  EXPECT_EQ(ps->modules().main.scalingMode, engine::ParticleSystemScalingMode::Local);
+  EXPECT_EQ(ps->modules().main.emitterVelocityMode, engine::ParticleSystemEmitterVelocityMode::Rigidbody);
+  EXPECT_FLOAT_EQ(ps->modules().main.startLifetime.constant(), 5.0f);
+  EXPECT_TRUE(ps->modules().emission.enabled);
+  EXPECT_TRUE(ps->modules().shape.enabled);
+  EXPECT_FALSE(ps->modules().noise.enabled);
+  EXPECT_FALSE(ps->modules().emission.bursts);
   // Plays on awake.
   EXPECT_TRUE(ps->isPlaying());
 }
@@ -65,7 +65,7 @@ TEST_F(ParticleSystemTest, ARendererDestroyedApartIsReplacedOnlyOnceItIsGone) {
 TEST_F(ParticleSystemTest, TimeMovesOnlyWhilePlayingAndUnpaused) {
   auto* go = GameObject::Create("fx");
   auto* ps = go->AddComponent<ParticleSystem>();
-  ps->main.simulationSpeed = 2.0f;
+  ps->edit().main.simulationSpeed = 2.0f;
   engine::Player::Frame();
   engine::Player::Frame();
   EXPECT_NEAR(ps->time(), 0.4f, 1e-5f);
@@ -86,11 +86,11 @@ TEST_F(ParticleSystemTest, TimeMovesOnlyWhilePlayingAndUnpaused) {
   EXPECT_EQ(ps->time(), 0.0f);
 
   // Looping wraps over the duration; a one-shot system stops at its end.
-  ps->main.duration = 0.5f;
+  ps->edit().main.duration = 0.5f;
   ps->Play();
   for (int i = 0; i < 3; ++i) engine::Player::Frame();
   EXPECT_NEAR(ps->time(), 0.1f, 1e-5f);
-  ps->main.loop = false;
+  ps->edit().main.loop = false;
   for (int i = 0; i < 3; ++i) engine::Player::Frame();
   EXPECT_FALSE(ps->isPlaying());
   EXPECT_FLOAT_EQ(ps->time(), 0.5f);
@@ -121,6 +121,51 @@ TEST_F(ParticleSystemTest, SimulateAdvancesAtOnceAndLeavesTheTreePaused) {
   ps->Stop(false);
   EXPECT_TRUE(ps->isStopped());
   EXPECT_TRUE(sub->isPaused());
+}
+
+TEST_F(ParticleSystemTest, RestartPlaysTheTreeFromTheStart) {
+  auto* root = GameObject::Create("fx");
+  auto* kid = GameObject::Create("spark");
+  kid->transform()->SetParent(root->transform());
+  auto* ps = root->AddComponent<ParticleSystem>();
+  auto* sub = kid->AddComponent<ParticleSystem>();
+  ps->Simulate(1.0f);  // both paused at 1 s
+  ps->Restart(false);
+  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_FLOAT_EQ(ps->time(), 0.0f);
+  EXPECT_TRUE(sub->isPaused());
+  ps->Restart();
+  EXPECT_TRUE(sub->isPlaying());
+  EXPECT_FLOAT_EQ(sub->time(), 0.0f);
+}
+
+TEST_F(ParticleSystemTest, SharedModulesAreCopiedOnTheFirstChange) {
+  auto* a = GameObject::Create("a")->AddComponent<ParticleSystem>();
+  auto* b = GameObject::Create("b")->AddComponent<ParticleSystem>();
+  // Fresh systems share the default set; a change gives the changed one a set of its own.
+  EXPECT_EQ(a->sharedModules(), b->sharedModules());
+  a->edit().main.duration = 2.0f;
+  EXPECT_NE(a->sharedModules(), b->sharedModules());
+  EXPECT_FLOAT_EQ(b->modules().main.duration, 5.0f);
+  EXPECT_FLOAT_EQ(engine::DefaultParticleModules()->main.duration, 5.0f);
+  // Its own set, held by nobody else, changes in place.
+  const auto* own = a->sharedModules().get();
+  a->edit().main.loop = false;
+  EXPECT_EQ(a->sharedModules().get(), own);
+  // Handed to another system, it is shared again: the next change copies.
+  b->setModules(a->sharedModules());
+  b->edit().main.duration = 3.0f;
+  EXPECT_FLOAT_EQ(a->modules().main.duration, 2.0f);
+  EXPECT_FLOAT_EQ(b->modules().main.duration, 3.0f);
+  EXPECT_FALSE(b->modules().main.loop);
+  // A set made const elsewhere is never changed in place.
+  auto fixed = std::make_shared<const engine::ParticleModules>();
+  a->setModules(fixed);
+  fixed.reset();
+  a->edit().main.duration = 4.0f;
+  EXPECT_FLOAT_EQ(a->modules().main.duration, 4.0f);
+  a->setModules(nullptr);  // ignored
+  EXPECT_FLOAT_EQ(a->modules().main.duration, 4.0f);
 }
 
 class SteppedClock final : public engine::Clock {

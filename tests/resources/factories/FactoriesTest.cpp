@@ -216,8 +216,8 @@ TEST_F(Factories, FactoriesEndToEnd) {
   ASSERT_NE(ps1, nullptr);
   ASSERT_NE(ps2, nullptr);
   EXPECT_TRUE(ps1->isPlaying());
-  ASSERT_TRUE(ps1->emission.bursts);
-  EXPECT_EQ(ps1->emission.bursts.get(), ps2->emission.bursts.get());
+  ASSERT_TRUE(ps1->modules().emission.bursts);
+  EXPECT_EQ(ps1->modules().emission.bursts.get(), ps2->modules().emission.bursts.get());
   auto* psr = ps1->GetRenderer();
   EXPECT_FALSE(psr->enabled());
   EXPECT_EQ(psr->sortingOrder(), 7);

@@ -72,21 +72,21 @@ TEST_F(ParticlePackTest, TheFiftyByteBlobRestoresTheMainRecordAndPlays) {
   EXPECT_FALSE(pack.curves.present || pack.colorKeys.present || pack.alphaKeys.present || pack.bursts.present ||
                pack.allStreams.present);
   auto* ps = NewSystem();
-  ps->main.startColor = engine::MinMaxGradient::Of(engine::Color(1, 1, 1, 1));
+  ps->edit().main.startColor = engine::MinMaxGradient::Of(engine::Color(1, 1, 1, 1));
   ASSERT_TRUE(pack.Load(0, ps));
   EXPECT_TRUE(ps->isPlaying());
-  EXPECT_EQ(ps->main.simulationSpace, engine::ParticleSystemSimulationSpace::Local);
-  EXPECT_EQ(ps->main.scalingMode, engine::ParticleSystemScalingMode::Hierarchy);
-  EXPECT_EQ(ps->main.emitterVelocityMode, engine::ParticleSystemEmitterVelocityMode::Transform);
-  EXPECT_EQ(ps->main.stopAction, engine::ParticleSystemStopAction::None);
-  EXPECT_EQ(ps->main.cullingMode, engine::ParticleSystemCullingMode::Automatic);
-  EXPECT_EQ(ps->main.ringBufferMode, engine::ParticleSystemRingBufferMode::Disabled);
-  EXPECT_EQ(ps->main.startColor.mode, engine::ParticleSystemGradientMode::Color);
-  EXPECT_EQ(ps->main.startColor.color().a, 0.0f);
-  EXPECT_EQ(ps->main.startColor.color().r, 0.0f);
+  EXPECT_EQ(ps->modules().main.simulationSpace, engine::ParticleSystemSimulationSpace::Local);
+  EXPECT_EQ(ps->modules().main.scalingMode, engine::ParticleSystemScalingMode::Hierarchy);
+  EXPECT_EQ(ps->modules().main.emitterVelocityMode, engine::ParticleSystemEmitterVelocityMode::Transform);
+  EXPECT_EQ(ps->modules().main.stopAction, engine::ParticleSystemStopAction::None);
+  EXPECT_EQ(ps->modules().main.cullingMode, engine::ParticleSystemCullingMode::Automatic);
+  EXPECT_EQ(ps->modules().main.ringBufferMode, engine::ParticleSystemRingBufferMode::Disabled);
+  EXPECT_EQ(ps->modules().main.startColor.mode, engine::ParticleSystemGradientMode::Color);
+  EXPECT_EQ(ps->modules().main.startColor.color().a, 0.0f);
+  EXPECT_EQ(ps->modules().main.startColor.color().r, 0.0f);
   // Unflagged options keep what a fresh component has.
-  EXPECT_FLOAT_EQ(ps->main.duration, 5.0f);
-  EXPECT_FALSE(ps->sizeOverLifetime.enabled);
+  EXPECT_FLOAT_EQ(ps->modules().main.duration, 5.0f);
+  EXPECT_FALSE(ps->modules().sizeOverLifetime.enabled);
 }
 
 TEST_F(ParticlePackTest, MainRecordReadsOnlyTheChosenAxesAndKeepsEnumerationNumbers) {
@@ -107,18 +107,18 @@ TEST_F(ParticlePackTest, MainRecordReadsOnlyTheChosenAxesAndKeepsEnumerationNumb
   pack.Initial(w.Build());
   auto* ps = NewSystem();
   ASSERT_TRUE(pack.Load(0, ps));
-  EXPECT_EQ(ps->main.startSizeX.mode, engine::ParticleSystemCurveMode::TwoConstants);
-  EXPECT_FLOAT_EQ(ps->main.startSizeX.constantMin, 1.5f);
-  EXPECT_FLOAT_EQ(ps->main.startSizeX.constantMax, 2.5f);
-  EXPECT_EQ(ps->main.startSizeX.curveMultiplier, 0.0f);
-  EXPECT_FLOAT_EQ(ps->main.startSizeY.constant(), 1.0f);
-  EXPECT_EQ(ps->main.startColor.mode, engine::ParticleSystemGradientMode::TwoColors);
-  EXPECT_FLOAT_EQ(ps->main.startColor.colorMin.r, 1.0f);
-  EXPECT_FLOAT_EQ(ps->main.startColor.colorMax.a, 128.0f / 255.0f);
-  EXPECT_FLOAT_EQ(ps->main.simulationSpeed, 0.25f);
-  EXPECT_EQ(static_cast<int>(ps->main.stopAction), 3);
-  EXPECT_EQ(static_cast<int>(ps->main.cullingMode), 3);
-  EXPECT_EQ(ps->main.ringBufferLoopRange.y, 1.0f);  // untouched
+  EXPECT_EQ(ps->modules().main.startSizeX.mode, engine::ParticleSystemCurveMode::TwoConstants);
+  EXPECT_FLOAT_EQ(ps->modules().main.startSizeX.constantMin, 1.5f);
+  EXPECT_FLOAT_EQ(ps->modules().main.startSizeX.constantMax, 2.5f);
+  EXPECT_EQ(ps->modules().main.startSizeX.curveMultiplier, 0.0f);
+  EXPECT_FLOAT_EQ(ps->modules().main.startSizeY.constant(), 1.0f);
+  EXPECT_EQ(ps->modules().main.startColor.mode, engine::ParticleSystemGradientMode::TwoColors);
+  EXPECT_FLOAT_EQ(ps->modules().main.startColor.colorMin.r, 1.0f);
+  EXPECT_FLOAT_EQ(ps->modules().main.startColor.colorMax.a, 128.0f / 255.0f);
+  EXPECT_FLOAT_EQ(ps->modules().main.simulationSpeed, 0.25f);
+  EXPECT_EQ(static_cast<int>(ps->modules().main.stopAction), 3);
+  EXPECT_EQ(static_cast<int>(ps->modules().main.cullingMode), 3);
+  EXPECT_EQ(ps->modules().main.ringBufferLoopRange.y, 1.0f);  // untouched
 }
 
 TEST_F(ParticlePackTest, SharedTableEntriesAreOneObjectAndBurstsKeepTheCursor) {
@@ -149,11 +149,11 @@ TEST_F(ParticlePackTest, SharedTableEntriesAreOneObjectAndBurstsKeepTheCursor) {
   ASSERT_TRUE(pack.Load(0, a));
   ASSERT_TRUE(pack.Load(1, b));
 
-  EXPECT_EQ(a->emission.rateOverTime.curve().get(), b->emission.rateOverTime.curve().get());
-  EXPECT_EQ(a->emission.rateOverTime.curve().get(), pack.curves.entries[ramp].get());
-  ASSERT_TRUE(a->emission.bursts);
-  EXPECT_EQ(a->emission.bursts.get(), b->emission.bursts.get());
-  const auto& list = *a->emission.bursts;
+  EXPECT_EQ(a->modules().emission.rateOverTime.curve().get(), b->modules().emission.rateOverTime.curve().get());
+  EXPECT_EQ(a->modules().emission.rateOverTime.curve().get(), pack.curves.entries[ramp].get());
+  ASSERT_TRUE(a->modules().emission.bursts);
+  EXPECT_EQ(a->modules().emission.bursts.get(), b->modules().emission.bursts.get());
+  const auto& list = *a->modules().emission.bursts;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].count.curve().get(), pack.curves.entries[ramp].get());
   EXPECT_EQ(list[0].cycleCount, 2);
@@ -163,10 +163,10 @@ TEST_F(ParticlePackTest, SharedTableEntriesAreOneObjectAndBurstsKeepTheCursor) {
   EXPECT_EQ(key.weightedMode, engine::WeightedMode::Both);
   EXPECT_FLOAT_EQ(key.inWeight, 0.5f);
   // The record after the bursts is read from where the bursts' index ended.
-  EXPECT_TRUE(a->sizeOverLifetime.enabled);
-  EXPECT_FALSE(a->sizeOverLifetime.separateAxes);
-  EXPECT_FLOAT_EQ(a->sizeOverLifetime.x.constant(), 0.75f);
-  EXPECT_FLOAT_EQ(a->sizeOverLifetime.xMultiplier, 2.0f);
+  EXPECT_TRUE(a->modules().sizeOverLifetime.enabled);
+  EXPECT_FALSE(a->modules().sizeOverLifetime.separateAxes);
+  EXPECT_FLOAT_EQ(a->modules().sizeOverLifetime.x.constant(), 0.75f);
+  EXPECT_FLOAT_EQ(a->modules().sizeOverLifetime.xMultiplier, 2.0f);
   EXPECT_FALSE(pack.curves.entries[flat]);  // never used, never read
 }
 
@@ -190,31 +190,83 @@ TEST_F(ParticlePackTest, CurveValuesShareTheirCurvesAndAReloadReplacesEveryPartO
   ASSERT_TRUE(pack.Load(0, a));
   ASSERT_TRUE(pack.Load(0, b));
 
-  const auto& life = a->main.startLifetime;
+  const auto& life = a->modules().main.startLifetime;
   EXPECT_EQ(life.mode, engine::ParticleSystemCurveMode::TwoCurves);
   EXPECT_EQ(life.curveMin().get(), pack.curves.entries[c0].get());
   EXPECT_EQ(life.curveMax().get(), pack.curves.entries[c1].get());
-  EXPECT_EQ(life.curves.get(), b->main.startLifetime.curves.get());
-  const auto& speed = a->main.startSpeed;
+  EXPECT_EQ(life.curves.get(), b->modules().main.startLifetime.curves.get());
+  const auto& speed = a->modules().main.startSpeed;
   EXPECT_EQ(speed.mode, engine::ParticleSystemCurveMode::Curve);
   EXPECT_EQ(speed.curve().get(), pack.curves.entries[c1].get());
   EXPECT_FALSE(speed.curveMin());
-  EXPECT_EQ(speed.curves.get(), b->main.startSpeed.curves.get());
+  EXPECT_EQ(speed.curves.get(), b->modules().main.startSpeed.curves.get());
 
   // Loaded again with constants: no curve is left behind, and a zero read replaces a negative
   // zero.
-  a->main.startLifetime.constantMax = -0.0f;
+  a->edit().main.startLifetime.constantMax = -0.0f;
   ASSERT_TRUE(pack.Load(1, a));
-  EXPECT_EQ(life.mode, engine::ParticleSystemCurveMode::Constant);
-  EXPECT_FALSE(life.curves);
-  EXPECT_FALSE(life.curve());
-  EXPECT_FALSE(std::signbit(life.constantMax));
-  EXPECT_EQ(speed.mode, engine::ParticleSystemCurveMode::TwoConstants);
-  EXPECT_FALSE(speed.curves);
-  EXPECT_FLOAT_EQ(speed.constantMin, 1.0f);
-  EXPECT_FLOAT_EQ(speed.constantMax, 2.0f);
+  const auto& life1 = a->modules().main.startLifetime;
+  EXPECT_EQ(life1.mode, engine::ParticleSystemCurveMode::Constant);
+  EXPECT_FALSE(life1.curves);
+  EXPECT_FALSE(life1.curve());
+  EXPECT_FALSE(std::signbit(life1.constantMax));
+  const auto& speed1 = a->modules().main.startSpeed;
+  EXPECT_EQ(speed1.mode, engine::ParticleSystemCurveMode::TwoConstants);
+  EXPECT_FALSE(speed1.curves);
+  EXPECT_FLOAT_EQ(speed1.constantMin, 1.0f);
+  EXPECT_FLOAT_EQ(speed1.constantMax, 2.0f);
   // The other system still holds the shared curves.
-  EXPECT_EQ(b->main.startLifetime.curveMax().get(), pack.curves.entries[c1].get());
+  EXPECT_EQ(b->modules().main.startLifetime.curveMax().get(), pack.curves.entries[c1].get());
+}
+
+TEST_F(ParticlePackTest, SystemsRestoredFromOneRecordShareOneModuleSetUntilOneChanges) {
+  ParticleBlobWriter w;
+  ModuleRecordWriter main;
+  main.I32(1 << 14).U24(0).F32(2.0f).Gradient({});  // duration 2
+  ModuleRecordWriter emission;
+  emission.U8(1 << 4).F32(20.0f);  // rate over time 20
+  w.AddSystem(kEmission, Join({main.bytes(), emission.bytes()}));
+  const auto blob = w.Build();
+  ParticlePack pack;
+  pack.Initial(blob);
+  auto* a = NewSystem();
+  auto* b = NewSystem();
+  auto* c = NewSystem();
+  c->edit().main.maxParticles = 7;  // changed before its restore
+  ASSERT_TRUE(pack.Load(0, a));
+  ASSERT_TRUE(pack.Load(0, b));
+  ASSERT_TRUE(pack.Load(0, c));
+  EXPECT_EQ(a->sharedModules(), b->sharedModules());
+  EXPECT_FLOAT_EQ(b->modules().main.duration, 2.0f);
+  EXPECT_FLOAT_EQ(b->modules().emission.rateOverTime.constant(), 20.0f);
+  // The record was applied onto c's own values: what it does not name stays as c had it.
+  EXPECT_NE(c->sharedModules(), b->sharedModules());
+  EXPECT_EQ(c->modules().main.maxParticles, 7);
+  EXPECT_FLOAT_EQ(c->modules().main.duration, 2.0f);
+  EXPECT_EQ(b->modules().main.maxParticles, 1000);
+
+  // A change to one leaves the others as restored; restoring it again keeps the change where
+  // the record names nothing, and puts back what the record names.
+  a->edit().main.simulationSpeed = 3.0f;
+  a->edit().main.duration = 9.0f;
+  EXPECT_FLOAT_EQ(b->modules().main.simulationSpeed, 1.0f);
+  EXPECT_FLOAT_EQ(b->modules().main.duration, 2.0f);
+  ASSERT_TRUE(pack.Load(0, a));
+  EXPECT_FLOAT_EQ(a->modules().main.simulationSpeed, 3.0f);
+  EXPECT_FLOAT_EQ(a->modules().main.duration, 2.0f);
+
+  // Restored again, a system keeps its set; another pack of the same bytes gives the same values.
+  const auto* held = b->sharedModules().get();
+  b->Pause();
+  ASSERT_TRUE(pack.Load(0, b));
+  EXPECT_EQ(b->sharedModules().get(), held);
+  EXPECT_TRUE(b->isPlaying());
+  ParticlePack again;
+  again.Initial(blob);
+  ASSERT_TRUE(again.Load(0, b));
+  EXPECT_FLOAT_EQ(b->modules().main.duration, 2.0f);
+  EXPECT_FLOAT_EQ(b->modules().emission.rateOverTime.constant(), 20.0f);
+  EXPECT_TRUE(b->modules().emission.enabled);
 }
 
 TEST_F(ParticlePackTest, GradientsTakeEntryZeroWithoutValuesAndFixedOnesReadNoAlphaIndex) {
@@ -234,17 +286,17 @@ TEST_F(ParticlePackTest, GradientsTakeEntryZeroWithoutValuesAndFixedOnesReadNoAl
   pack.Initial(w.Build());
   auto* ps = NewSystem();
   ASSERT_TRUE(pack.Load(0, ps));
-  const auto& g = ps->colorOverLifetime.color.gradient();
+  const auto& g = ps->modules().colorOverLifetime.color.gradient();
   ASSERT_TRUE(g);
   EXPECT_EQ(g->mode, engine::GradientMode::Blend);
   EXPECT_EQ(g->colorKeys.get(), pack.colorKeys.entries[0].get());
   EXPECT_EQ(g->alphaKeys.get(), pack.alphaKeys.entries[0].get());
-  const auto& f = ps->colorBySpeed.color.gradient();
+  const auto& f = ps->modules().colorBySpeed.color.gradient();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->mode, engine::GradientMode::Fixed);
   EXPECT_EQ(f->colorKeys.get(), pack.colorKeys.entries[ck1].get());
   EXPECT_EQ(f->alphaKeys->size(), 2u);  // a new gradient's alpha keys
-  EXPECT_FLOAT_EQ(ps->colorBySpeed.range.y, 9.0f);
+  EXPECT_FLOAT_EQ(ps->modules().colorBySpeed.range.y, 9.0f);
 }
 
 // Records whose flags choose between axes: each row is a record and what must follow it.
@@ -270,19 +322,19 @@ TEST_F(ParticlePackTest, AxisChoicesReadOnlyTheirFields) {
   pack.Initial(w.Build());
   auto* ps = NewSystem();
   ASSERT_TRUE(pack.Load(0, ps));
-  EXPECT_FLOAT_EQ(ps->limitVelocityOverLifetime.dampen, 0.3f);
-  EXPECT_FALSE(ps->limitVelocityOverLifetime.separateAxes);
-  EXPECT_EQ(ps->sizeBySpeed.x.mode, engine::ParticleSystemCurveMode::TwoConstants);
-  EXPECT_FLOAT_EQ(ps->sizeBySpeed.x.constantMax, 7.0f);
-  EXPECT_TRUE(ps->rotationOverLifetime.separateAxes);
-  EXPECT_EQ(ps->rotationOverLifetime.x.curve().get(), pack.curves.entries[c0].get());
-  EXPECT_FLOAT_EQ(ps->rotationOverLifetime.z.constant(), 0.7853982f);
-  EXPECT_EQ(ps->noise.quality, engine::ParticleSystemNoiseQuality::High);
-  EXPECT_FLOAT_EQ(ps->noise.strengthX.constant(), 0.5f);
-  EXPECT_FLOAT_EQ(ps->noise.scrollSpeed.constant(), 8.0f);
-  EXPECT_FALSE(ps->noise.separateAxes);
-  EXPECT_TRUE(ps->noise.damping);
-  EXPECT_TRUE(ps->noise.enabled);
+  EXPECT_FLOAT_EQ(ps->modules().limitVelocityOverLifetime.dampen, 0.3f);
+  EXPECT_FALSE(ps->modules().limitVelocityOverLifetime.separateAxes);
+  EXPECT_EQ(ps->modules().sizeBySpeed.x.mode, engine::ParticleSystemCurveMode::TwoConstants);
+  EXPECT_FLOAT_EQ(ps->modules().sizeBySpeed.x.constantMax, 7.0f);
+  EXPECT_TRUE(ps->modules().rotationOverLifetime.separateAxes);
+  EXPECT_EQ(ps->modules().rotationOverLifetime.x.curve().get(), pack.curves.entries[c0].get());
+  EXPECT_FLOAT_EQ(ps->modules().rotationOverLifetime.z.constant(), 0.7853982f);
+  EXPECT_EQ(ps->modules().noise.quality, engine::ParticleSystemNoiseQuality::High);
+  EXPECT_FLOAT_EQ(ps->modules().noise.strengthX.constant(), 0.5f);
+  EXPECT_FLOAT_EQ(ps->modules().noise.scrollSpeed.constant(), 8.0f);
+  EXPECT_FALSE(ps->modules().noise.separateAxes);
+  EXPECT_TRUE(ps->modules().noise.damping);
+  EXPECT_TRUE(ps->modules().noise.enabled);
 }
 
 TEST_F(ParticlePackTest, LaterRecordsReadInOrderUpToTheRenderer) {
@@ -309,18 +361,18 @@ TEST_F(ParticlePackTest, LaterRecordsReadInOrderUpToTheRenderer) {
   pack.Initial(w.Build());
   auto* ps = NewSystem();
   ASSERT_TRUE(pack.Load(0, ps));
-  EXPECT_EQ(ps->collision.quality, engine::ParticleSystemCollisionQuality::Low);
-  EXPECT_EQ(ps->collision.maxCollisionShapes, 12);
-  EXPECT_EQ(ps->collision.type, engine::ParticleSystemCollisionType::World);
-  EXPECT_EQ(ps->textureSheetAnimation.timeMode, engine::ParticleSystemAnimationTimeMode::FPS);
-  EXPECT_EQ(ps->textureSheetAnimation.rowMode, engine::ParticleSystemAnimationRowMode::MeshIndex);
-  EXPECT_EQ(ps->textureSheetAnimation.numTilesX, 4);
-  EXPECT_EQ(ps->textureSheetAnimation.numTilesY, 3);
-  EXPECT_TRUE(ps->trails.enabled);
-  EXPECT_EQ(ps->customData.mode[0], engine::ParticleSystemCustomDataMode::Vector);
-  EXPECT_EQ(ps->customData.mode[1], engine::ParticleSystemCustomDataMode::Vector);
-  EXPECT_EQ(ps->customData.vector[0][0].curve().get(), pack.curves.entries[c0].get());
-  EXPECT_FLOAT_EQ(ps->customData.vector[1][3].constant(), 2.5f);
+  EXPECT_EQ(ps->modules().collision.quality, engine::ParticleSystemCollisionQuality::Low);
+  EXPECT_EQ(ps->modules().collision.maxCollisionShapes, 12);
+  EXPECT_EQ(ps->modules().collision.type, engine::ParticleSystemCollisionType::World);
+  EXPECT_EQ(ps->modules().textureSheetAnimation.timeMode, engine::ParticleSystemAnimationTimeMode::FPS);
+  EXPECT_EQ(ps->modules().textureSheetAnimation.rowMode, engine::ParticleSystemAnimationRowMode::MeshIndex);
+  EXPECT_EQ(ps->modules().textureSheetAnimation.numTilesX, 4);
+  EXPECT_EQ(ps->modules().textureSheetAnimation.numTilesY, 3);
+  EXPECT_TRUE(ps->modules().trails.enabled);
+  EXPECT_EQ(ps->modules().customData.mode[0], engine::ParticleSystemCustomDataMode::Vector);
+  EXPECT_EQ(ps->modules().customData.mode[1], engine::ParticleSystemCustomDataMode::Vector);
+  EXPECT_EQ(ps->modules().customData.vector[0][0].curve().get(), pack.curves.entries[c0].get());
+  EXPECT_FLOAT_EQ(ps->modules().customData.vector[1][3].constant(), 2.5f);
 
   auto* r = RendererOf(ps);
   EXPECT_EQ(r->maskInteraction, engine::SpriteMaskInteraction::VisibleOutsideMask);
@@ -384,9 +436,13 @@ TEST_F(ParticlePackTest, MalformedSystemsFailOnceAndStayStopped) {
     ParticlePack pack;
     pack.Initial(blob);
     auto* ps = NewSystem();
+    ps->Play();
     const int32_t before = pack.mfs.pos;
+    const auto modules = ps->sharedModules();
     EXPECT_FALSE(pack.Load(1, ps));
     EXPECT_TRUE(ps->isStopped());
+    // Nothing of the part read before the fault reaches the system.
+    EXPECT_EQ(ps->sharedModules(), modules);
     EXPECT_EQ(pack.mfs.pos, before);
     EXPECT_EQ(engine::Log::Count(engine::LogType::Error), 1u);
     EXPECT_TRUE(engine::Log::Contains("particle system 1"));

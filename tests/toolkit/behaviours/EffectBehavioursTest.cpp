@@ -26,9 +26,9 @@ class EffectBehaviours : public BehavioursTest {
 TEST_F(EffectBehaviours, RecycleCountsAnEffectFinishedOnceItsNonLoopingSystemStops) {
   auto* fx = GameObject::Create("fx");
   auto* looping = Child(fx, "loop")->AddComponent<ParticleSystem>();
-  looping->main.loop = true;
+  looping->edit().main.loop = true;
   auto* once = Child(fx, "once")->AddComponent<ParticleSystem>();
-  once->main.loop = false;
+  once->edit().main.loop = false;
   looping->Play();
   once->Play();
   state.SetGlobal("fx", fx);
@@ -73,19 +73,19 @@ TEST_F(EffectBehaviours, RecycleWaitsForControlledAnimatorsAndForDelays) {
 TEST_F(EffectBehaviours, SpeedScalesTheRecordedSpeedsAndSurvivesADisable) {
   auto* fx = GameObject::Create("fx");
   auto* ps = fx->AddComponent<ParticleSystem>();
-  ps->main.simulationSpeed = 0.5f;
+  ps->edit().main.simulationSpeed = 0.5f;
   auto* animator = Child(fx, "a")->AddComponent<engine::Animator>();
   state.SetGlobal("fx", fx);
   Run("speed = fx:AddComponent(\"ParticleSpeedBehaviour\")\n speed:SetSpeed(2)");
-  EXPECT_FLOAT_EQ(ps->main.simulationSpeed, 1.0f);
+  EXPECT_FLOAT_EQ(ps->modules().main.simulationSpeed, 1.0f);
   EXPECT_FLOAT_EQ(animator->speed, 2.0f);
   Run("speed:SetSpeed(1)");
-  EXPECT_FLOAT_EQ(ps->main.simulationSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(ps->modules().main.simulationSpeed, 0.5f);
   Run("speed:SetSpeed(3)");
   fx->SetActive(false);
-  ps->main.simulationSpeed = 9;
+  ps->edit().main.simulationSpeed = 9;
   fx->SetActive(true);
-  EXPECT_FLOAT_EQ(ps->main.simulationSpeed, 1.5f);
+  EXPECT_FLOAT_EQ(ps->modules().main.simulationSpeed, 1.5f);
 }
 
 TEST_F(EffectBehaviours, UnscaledTimeKeepsTrailsFromShrinkingOverCycles) {
@@ -97,14 +97,14 @@ TEST_F(EffectBehaviours, UnscaledTimeKeepsTrailsFromShrinkingOverCycles) {
   engine::Time::setTimeScale(0.005f);
   state.SetGlobal("fx", fx);
   Run("fx:AddComponent(\"ParticleUnScaleTimeBehaviour\")");
-  EXPECT_TRUE(ps->main.useUnscaledTime);
+  EXPECT_TRUE(ps->modules().main.useUnscaledTime);
   EXPECT_EQ(animator->updateMode, engine::AnimatorUpdateMode::UnscaledTime);
   engine::Player::Frame();
   EXPECT_FLOAT_EQ(trail->time, 0.01f);
   engine::Time::setTimeScale(0.5f);
   for (int cycle = 0; cycle < 3; ++cycle) {
     fx->SetActive(false);
-    EXPECT_FALSE(ps->main.useUnscaledTime);
+    EXPECT_FALSE(ps->modules().main.useUnscaledTime);
     EXPECT_EQ(animator->updateMode, engine::AnimatorUpdateMode::Normal);
     fx->SetActive(true);
     engine::Player::Frame();
@@ -161,11 +161,11 @@ TEST_F(EffectBehaviours, SystemDelayAddsToStartDelaysOfActiveSystems) {
   auto* hidden = Child(fx, "hidden");
   auto* b = hidden->AddComponent<ParticleSystem>();
   hidden->SetActive(false);
-  a->main.startDelay = engine::MinMaxCurve::Constant(0.25f);
+  a->edit().main.startDelay = engine::MinMaxCurve::Constant(0.25f);
   fx->AddComponent<Game::ParticleSystemDelay>()->delay = 1;
   engine::Player::Frame();
-  EXPECT_FLOAT_EQ(a->main.startDelay.constant(), 1.25f);
-  EXPECT_FLOAT_EQ(b->main.startDelay.constant(), 0.0f);
+  EXPECT_FLOAT_EQ(a->modules().main.startDelay.constant(), 1.25f);
+  EXPECT_FLOAT_EQ(b->modules().main.startDelay.constant(), 0.0f);
 }
 
 TEST_F(EffectBehaviours, DelayRevealsAfterDelayOverSpeedAndHidesAgainOnEnable) {
