@@ -10,8 +10,6 @@
 
 namespace engine {
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-
 void Behaviour::Call(const char* what, const std::function<void()>& fn) {
   try {
     fn();

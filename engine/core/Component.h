@@ -18,7 +18,9 @@ class Collider;
 class Component : public Object {
  public:
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  // Kept beside the game object: a game object's transform is its own for life, and asking for
+  // it then reads no line of the game object.
+  Transform* transform() const { return transform_; }
   template <class T>
   T* GetComponent() const;  // defined in GameObject.h
   template <class T>
@@ -30,6 +32,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;
 };
 
 class Behaviour : public Component {

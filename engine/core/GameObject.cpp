@@ -21,6 +21,7 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {
   auto t = std::make_shared<Transform>();
   transform_ = t.get();
   t->gameObject_ = this;
+  t->transform_ = transform_;
   components_.push_back(std::move(t));
   sceneHandle_ = SceneManager::GetActiveScene().handle;
   AllObjects().push_back(this);
@@ -109,6 +110,7 @@ void GameObject::OnHierarchyActivityChanged() {
 void GameObject::Attach(std::shared_ptr<Component> comp) {
   Component* raw = comp.get();
   raw->gameObject_ = this;
+  raw->transform_ = transform_;
   components_.push_back(std::move(comp));
   if (auto* b = dynamic_cast<Behaviour*>(raw)) {
     Player::RegisterBehaviour(b);

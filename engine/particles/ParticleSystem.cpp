@@ -29,7 +29,7 @@ template <class Fn>
 void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   fn(*this);
   // Most systems have no child objects: no walk, no list.
-  if (!withChildren || !gameObject() || gameObject()->transform()->childCount() == 0) return;
+  if (!withChildren || !gameObject() || transform()->childCount() == 0) return;
   std::vector<Handle<ParticleSystem>> kids;
   for (auto* ps : ChildSystems()) kids.emplace_back(ps);
   for (auto& k : kids)
