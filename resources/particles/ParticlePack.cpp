@@ -76,6 +76,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   curveAlone_.clear();
   curvePairs_.clear();
   restored_.clear();
+  madeSets_ = std::make_shared<std::vector<std::unique_ptr<const engine::ParticleModules>>>();
   try {
     dataPoint = mfs.Read<DataPoint>();
     hasHeader_ = true;
@@ -455,7 +456,7 @@ const ParticlePack::Restored& ParticlePack::RestoreModules(int id,
   const int32_t offset = mfs.ReadInt24();
   const int32_t mask = mfs.ReadInt24();
   Seek(mfs, offset, "module records");
-  auto made = std::make_shared<engine::ParticleModules>(*held);
+  auto made = std::make_unique<engine::ParticleModules>(*held);
   ReadMain(*made);
   // The records of the mask's bits 0 to 21, lowest bit first.
   for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1)
@@ -467,15 +468,23 @@ const ParticlePack::Restored& ParticlePack::RestoreModules(int id,
   RenderRecord render = rendered ? ReadRenderRecord() : RenderRecord{};
   Restored* slot = id < kRememberedIds ? &RememberedSlot(id) : nullptr;
   const bool fresh = held == engine::DefaultParticleModules();
-  if (!slot || (!fresh && held.use_count() == 1)) slot = &unkept_.emplace();
+  const bool kept = slot && (fresh || held.use_count() > 1);
+  if (!kept) slot = &unkept_.emplace();
   slot->rendered = rendered;
   slot->render = std::move(render);
-  if (fresh) {
-    slot->fromDefault = std::move(made);
+  // The first set kept for each starting point of an id goes to the pack's set store: the
+  // systems given it then count their references on the store's one count, which every restore
+  // keeps in the cache, instead of on a count of each set's own. A set that replaces a kept one,
+  // or is not kept, owns itself, so the store holds at most two sets per id.
+  std::shared_ptr<const engine::ParticleModules>& to = fresh ? slot->fromDefault : slot->fromBase;
+  if (kept && !(fresh ? slot->fromDefault : slot->base)) {
+    const engine::ParticleModules* set = made.get();
+    madeSets_->push_back(std::move(made));
+    to = std::shared_ptr<const engine::ParticleModules>(madeSets_, set);
   } else {
-    slot->base = held;
-    slot->fromBase = std::move(made);
+    to = std::move(made);
   }
+  if (!fresh) slot->base = held;
   return *slot;
 }
 

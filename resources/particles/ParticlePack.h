@@ -194,6 +194,10 @@ class ParticlePack {
   // not to be kept.
   const Restored& RestoreModules(int id, const std::shared_ptr<const engine::ParticleModules>& held);
   std::optional<Restored> unkept_;
+  // The first sets kept for each id, owned together: the systems that hold them share this
+  // store's reference count (a new store at each Initial; an old one lives on with the systems
+  // restored from it).
+  std::shared_ptr<std::vector<std::unique_ptr<const engine::ParticleModules>>> madeSets_;
   Restored& RememberedSlot(int id);
   void RequestRenderAssets(const RenderRecord& record, engine::ParticleSystemRenderer& renderer);
   // Answers that arrive after the pack is gone change nothing.

@@ -267,6 +267,16 @@ TEST_F(ParticlePackTest, SystemsRestoredFromOneRecordShareOneModuleSetUntilOneCh
   EXPECT_FLOAT_EQ(b->modules().main.duration, 2.0f);
   EXPECT_FLOAT_EQ(b->modules().emission.rateOverTime.constant(), 20.0f);
   EXPECT_TRUE(b->modules().emission.enabled);
+
+  // The sets outlive the pack that made them, for the systems that hold them.
+  auto* d = NewSystem();
+  {
+    ParticlePack gone;
+    gone.Initial(blob);
+    ASSERT_TRUE(gone.Load(0, d));
+  }
+  EXPECT_FLOAT_EQ(d->modules().main.duration, 2.0f);
+  EXPECT_FLOAT_EQ(d->modules().emission.rateOverTime.constant(), 20.0f);
 }
 
 TEST_F(ParticlePackTest, GradientsTakeEntryZeroWithoutValuesAndFixedOnesReadNoAlphaIndex) {
