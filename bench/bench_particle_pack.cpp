@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchRatio.h"
@@ -70,6 +71,18 @@ const Fixture& TheFixture() {
   return f;
 }
 
+// A root object with `count` particle systems below it, one per child.
+std::pair<engine::GameObject*, std::vector<engine::ParticleSystem*>> MakeSystems(int count) {
+  auto* root = engine::GameObject::Create("fx");
+  std::vector<engine::ParticleSystem*> systems;
+  for (int i = 0; i < count; ++i) {
+    auto* go = engine::GameObject::Create("ps");
+    go->transform()->SetParent(root->transform());
+    systems.push_back(go->AddComponent<engine::ParticleSystem>());
+  }
+  return {root, std::move(systems)};
+}
+
 // Systems as a factory restores them: the objects of an effect (10 systems) are made and
 // restored right after, then torn down, a thousand times per pass. Only the pack's set-up and
 // the loads are timed, by the steady clock (stopping the benchmark's own timer costs a system
@@ -78,7 +91,6 @@ void BM_Load(benchmark::State& state) {
   engine::Log::SetEnabled(false);
   const Fixture& f = TheFixture();
   constexpr int perBatch = 10;
-  std::vector<engine::ParticleSystem*> systems(perBatch);
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     Clock::duration spent{};
@@ -87,12 +99,7 @@ void BM_Load(benchmark::State& state) {
     pack.Initial(f.blob);
     spent += Clock::now() - start;
     for (int batch = 0; batch < kLoads / perBatch; ++batch) {
-      auto* root = engine::GameObject::Create("fx");
-      for (auto& ps : systems) {
-        auto* go = engine::GameObject::Create("ps");
-        go->transform()->SetParent(root->transform());
-        ps = go->AddComponent<engine::ParticleSystem>();
-      }
+      const auto [root, systems] = MakeSystems(perBatch);
       start = Clock::now();
       for (int i = 0; i < perBatch; ++i)
         benchmark::DoNotOptimize(pack.Load((batch * perBatch + i) % kDistinct, systems[static_cast<std::size_t>(i)]));
@@ -109,13 +116,7 @@ void BM_Load(benchmark::State& state) {
 void BM_LoadCold(benchmark::State& state) {
   engine::Log::SetEnabled(false);
   const Fixture& f = TheFixture();
-  auto* root = engine::GameObject::Create("fx");
-  std::vector<engine::ParticleSystem*> systems;
-  for (int i = 0; i < kLoads; ++i) {
-    auto* go = engine::GameObject::Create("ps");
-    go->transform()->SetParent(root->transform());
-    systems.push_back(go->AddComponent<engine::ParticleSystem>());
-  }
+  const auto [root, systems] = MakeSystems(kLoads);
   for (auto _ : state) {
     ZFramework::Data::ParticlePack pack;
     pack.Initial(f.blob);
@@ -128,13 +129,7 @@ void BM_LoadCold(benchmark::State& state) {
 void BM_LoadInCache(benchmark::State& state) {
   engine::Log::SetEnabled(false);
   const Fixture& f = TheFixture();
-  auto* root = engine::GameObject::Create("fx");
-  std::vector<engine::ParticleSystem*> systems;
-  for (int i = 0; i < 10; ++i) {
-    auto* go = engine::GameObject::Create("ps");
-    go->transform()->SetParent(root->transform());
-    systems.push_back(go->AddComponent<engine::ParticleSystem>());
-  }
+  const auto [root, systems] = MakeSystems(10);
   for (auto _ : state) {
     ZFramework::Data::ParticlePack pack;
     pack.Initial(f.blob);

@@ -413,9 +413,8 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
         id >= 0 && static_cast<std::size_t>(id) < restored_.size() ? &restored_[static_cast<std::size_t>(id)] : nullptr;
     const std::shared_ptr<const engine::ParticleModules>* set = known ? known->SetFor(held) : nullptr;
     if (!set) {
-      const Restored& made = RestoreModules(id, held);
-      known = &made;
-      set = &(held == engine::DefaultParticleModules() && made.fromDefault ? made.fromDefault : made.fromBase);
+      known = &RestoreModules(id, held);
+      set = known->SetFor(held);
     }
     if (known->rendered) {
       auto* renderer = particle->GetRenderer();
@@ -424,7 +423,7 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
       ApplyRender(known->render, *renderer);
     }
     if (*set != held) particle->setModules(*set);
-    if (unkept_) unkept_.reset();
+    unkept_.reset();
   } catch (const std::exception& e) {
     unkept_.reset();
     mfs.pos = saved;

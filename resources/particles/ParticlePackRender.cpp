@@ -65,10 +65,7 @@ void ParticlePack::ApplyRender(const RenderRecord& rec, ParticleSystemRenderer& 
   if (F(f, 12)) r.maxParticleSize = rec.maxParticleSize;
   if (F(f, 13)) r.pivot = rec.pivot;
   if (F(f, 14)) r.flip = rec.flip;
-  const bool wantsMaterial = F(f, 15);
-  const bool wantsMesh = F(f, 17);
-  const bool wantsTrail = F(f, 20);
-  if (wantsMaterial || wantsTrail || wantsMesh) RequestRenderAssets(rec, r);
+  if (F(f, 15) || F(f, 17) || F(f, 20)) RequestRenderAssets(rec, r);  // material, mesh, trail
   if (rec.streams) r.SetActiveVertexStreams(rec.streams);
   if (F(f, 24)) r.setSortingOrder(rec.order);
 }
