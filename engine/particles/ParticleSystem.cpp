@@ -26,14 +26,18 @@ std::vector<ParticleSystem*> ParticleSystem::ChildSystems() const {
 }
 
 template <class Fn>
-void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
-  fn(*this);
-  // Most systems have no child objects: no walk, no list.
-  if (!withChildren || !gameObject() || transform()->childCount() == 0) return;
+void ParticleSystem::ForEachChild(Fn&& fn) {
   std::vector<Handle<ParticleSystem>> kids;
   for (auto* ps : ChildSystems()) kids.emplace_back(ps);
   for (auto& k : kids)
     if (auto* ps = k.get()) fn(*ps);
+}
+
+template <class Fn>
+void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
+  fn(*this);
+  // Most systems have no child objects: no walk, no list.
+  if (withChildren && gameObject() && transform()->childCount() > 0) ForEachChild(fn);
 }
 
 ParticleModules& ParticleSystem::edit() {
@@ -46,14 +50,7 @@ ParticleModules& ParticleSystem::edit() {
   return const_cast<ParticleModules&>(*modules_);
 }
 
-void ParticleSystem::setModules(std::shared_ptr<const ParticleModules> modules) {
-  if (!modules) return;
-  modules_ = std::move(modules);
-  ownsModules_ = false;
-}
-
-ParticleSystemRenderer* ParticleSystem::GetRenderer() {
-  if (auto* r = renderer_.get()) return r;
+ParticleSystemRenderer* ParticleSystem::FindRenderer() {
   if (!gameObject()) return nullptr;
   auto* r = gameObject()->GetComponent<ParticleSystemRenderer>();
   if (!r) r = gameObject()->AddComponent<ParticleSystemRenderer>();
@@ -89,12 +86,8 @@ void ParticleSystem::Stop(bool withChildren) {
   });
 }
 
-void ParticleSystem::Restart(bool withChildren) {
-  ForEach(withChildren, [](ParticleSystem& ps) {
-    ps.playing_ = true;
-    ps.paused_ = false;
-    ps.time_ = 0.0f;
-  });
+void ParticleSystem::RestartChildren() {
+  ForEachChild([](ParticleSystem& ps) { ps.RestartSelf(); });
 }
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep) {

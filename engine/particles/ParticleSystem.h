@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 #include "engine/particles/ParticleModules.h"
 
 namespace engine {
@@ -27,7 +28,11 @@ class ParticleSystem final : public Behaviour {
   const std::shared_ptr<const ParticleModules>& sharedModules() const {
     return modules_ ? modules_ : DefaultParticleModules();
   }
-  void setModules(std::shared_ptr<const ParticleModules> modules);
+  void setModules(std::shared_ptr<const ParticleModules> modules) {
+    if (!modules) return;
+    modules_ = std::move(modules);
+    ownsModules_ = false;
+  }
 
   bool isPlaying() const { return playing_; }
   bool isPaused() const { return paused_; }
@@ -44,7 +49,11 @@ class ParticleSystem final : public Behaviour {
   // Stops the system and rewinds it to time 0.
   void Stop(bool withChildren = true);
   // Stop and then Play in one walk: the system (and its child systems) play from time 0.
-  void Restart(bool withChildren = true);
+  void Restart(bool withChildren = true) {
+    RestartSelf();
+    // Most systems have no child objects: no walk.
+    if (withChildren && gameObject() && transform()->childCount() > 0) RestartChildren();
+  }
   // Advances by `t` seconds at once (from 0 when `restart`) and leaves the system paused.
   void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
 
@@ -52,15 +61,27 @@ class ParticleSystem final : public Behaviour {
   std::vector<ParticleSystem*> ChildSystems() const;
 
   // The renderer of the system's object, added when the object has none.
-  ParticleSystemRenderer* GetRenderer();
+  ParticleSystemRenderer* GetRenderer() {
+    if (auto* r = renderer_.get()) return r;
+    return FindRenderer();
+  }
 
   void Awake() override;
   void Update() override;
 
  private:
   void Advance(float seconds);
+  ParticleSystemRenderer* FindRenderer();
+  void RestartSelf() {
+    playing_ = true;
+    paused_ = false;
+    time_ = 0.0f;
+  }
+  void RestartChildren();
   template <class Fn>
   void ForEach(bool withChildren, Fn&& fn);
+  template <class Fn>
+  void ForEachChild(Fn&& fn);
 
   // None while the system has the default set: fresh systems, made by the thousand, then
   // touch no shared reference count until they are given a set.

@@ -1,5 +1,6 @@
 #include "resources/particles/ParticlePack.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -76,7 +77,7 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   curveAlone_.clear();
   curvePairs_.clear();
   restored_.clear();
-  madeSets_ = std::make_shared<std::vector<std::unique_ptr<const engine::ParticleModules>>>();
+  madeSets_ = std::make_shared<ModuleSetStore>();
   try {
     dataPoint = mfs.Read<DataPoint>();
     hasHeader_ = true;
@@ -92,6 +93,18 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   SizeTable(alphaKeys, dataPoint.keyalphas, "alpha-key");
   SizeTable(bursts, dataPoint.allBursts, "burst-list");
   SizeTable(allStreams, dataPoint.allStreams, "vertex-stream");
+  // The packer writes the first system's records right after the directory, so the first entry
+  // tells how many systems there are: the table of what each restore made is sized once instead
+  // of moving its entries at every growth. Only a guess, bounded (a larger id still grows it).
+  if (int64_t first = 0; dataPoint.particles > 0 &&
+                         static_cast<std::size_t>(dataPoint.particles) + 6 <= blob_.size()) {
+    const int32_t at = mfs.pos;
+    mfs.pos = dataPoint.particles;
+    first = mfs.ReadInt24();
+    mfs.pos = at;
+    if (first > dataPoint.particles)
+      restored_.reserve(static_cast<std::size_t>(std::min<int64_t>((first - dataPoint.particles) / 6, 4096)));
+  }
 }
 
 template <class T, class Build>
@@ -437,16 +450,6 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
   return true;
 }
 
-const std::shared_ptr<const engine::ParticleModules>* ParticlePack::Restored::SetFor(
-    const std::shared_ptr<const engine::ParticleModules>& held) const {
-  // Restoring a record twice gives what restoring it once does (every record write sets a value
-  // from the record alone): a system holding what this record made keeps it.
-  if (held == engine::DefaultParticleModules()) return fromDefault ? &fromDefault : nullptr;
-  if (held == fromDefault || held == fromBase) return &held;
-  if (base && held == base) return &fromBase;
-  return nullptr;
-}
-
 const ParticlePack::Restored& ParticlePack::RestoreModules(int id,
                                                            const std::shared_ptr<const engine::ParticleModules>& held) {
   if (!hasHeader_) ThrowData(DataError::Kind::NullReference, "the particle blob has no header");
@@ -455,34 +458,45 @@ const ParticlePack::Restored& ParticlePack::RestoreModules(int id,
   const int32_t offset = mfs.ReadInt24();
   const int32_t mask = mfs.ReadInt24();
   Seek(mfs, offset, "module records");
-  auto made = std::make_unique<engine::ParticleModules>(*held);
+  // What was made from the default set (every fresh system holds it) is kept, and what was made
+  // from one other set that other systems hold too. A set no other system holds is never met
+  // again once replaced, so nothing is kept for it: the result goes to the caller alone.
+  Restored* slot = id < kRememberedIds ? &RememberedSlot(id) : nullptr;
+  const bool fresh = held == engine::DefaultParticleModules();
+  const bool kept = slot && (fresh || held.use_count() > 1);
+  // The first set kept for each starting point of an id is made in the pack's set store: the
+  // systems given it then count their references on the store's one count, which every restore
+  // keeps in the cache, instead of on a count of each set's own. A set that replaces a kept one,
+  // or is not kept, owns itself, so the store holds at most two sets per id.
+  const bool stored = kept && !(fresh ? slot->fromDefault : slot->base);
+  std::shared_ptr<engine::ParticleModules> own;
+  engine::ParticleModules* made = nullptr;
+  if (stored) {
+    made = fresh ? &madeSets_->Make() : &madeSets_->Make(*held);
+  } else {
+    own = std::make_shared<engine::ParticleModules>(*held);
+    made = own.get();
+  }
+  // A set left half read is taken back out of the store.
+  struct DropUnfinished {
+    ModuleSetStore* store;
+    ~DropUnfinished() {
+      if (store) store->DropLast();
+    }
+  } unfinished{stored ? madeSets_.get() : nullptr};
   ReadMain(*made);
   // The records of the mask's bits 0 to 21, lowest bit first.
   for (uint32_t left = static_cast<uint32_t>(mask) & 0x3FFFFFu; left != 0; left &= left - 1)
     ReadModule(std::countr_zero(left), *made);
-  // What was made from the default set (every fresh system holds it) is kept, and what was made
-  // from one other set that other systems hold too. A set no other system holds is never met
-  // again once replaced, so nothing is kept for it: the result goes to the caller alone.
   const bool rendered = ((mask >> 22) & 1) != 0;
   RenderRecord render = rendered ? ReadRenderRecord() : RenderRecord{};
-  Restored* slot = id < kRememberedIds ? &RememberedSlot(id) : nullptr;
-  const bool fresh = held == engine::DefaultParticleModules();
-  const bool kept = slot && (fresh || held.use_count() > 1);
+  unfinished.store = nullptr;
   if (!kept) slot = &unkept_.emplace();
   slot->rendered = rendered;
   slot->render = std::move(render);
-  // The first set kept for each starting point of an id goes to the pack's set store: the
-  // systems given it then count their references on the store's one count, which every restore
-  // keeps in the cache, instead of on a count of each set's own. A set that replaces a kept one,
-  // or is not kept, owns itself, so the store holds at most two sets per id.
   std::shared_ptr<const engine::ParticleModules>& to = fresh ? slot->fromDefault : slot->fromBase;
-  if (kept && !(fresh ? slot->fromDefault : slot->base)) {
-    const engine::ParticleModules* set = made.get();
-    madeSets_->push_back(std::move(made));
-    to = std::shared_ptr<const engine::ParticleModules>(madeSets_, set);
-  } else {
-    to = std::move(made);
-  }
+  if (stored) to = std::shared_ptr<const engine::ParticleModules>(madeSets_, made);
+  else to = std::move(own);
   if (!fresh) slot->base = held;
   return *slot;
 }

@@ -25,6 +25,7 @@
 #include "engine/particles/ParticleValues.h"
 #include "framework/data/ByteFixStream.h"
 #include "resources/particles/DataPoint.h"
+#include "resources/particles/ModuleSetStore.h"
 #include "resources/particles/PSRCache.h"
 
 namespace ZFramework::Data {
@@ -118,16 +119,18 @@ class ParticlePack {
   void ReadCustom(engine::ParticleModules& ps);
   void ReadRender(engine::ParticleSystemRenderer& renderer);
   // The renderer record, read once per system id and applied to every renderer restored from it.
+  // What every apply reads comes first (the flags, the sorting order and the scalars), what only
+  // asset requests and stream lists need comes last.
   struct RenderRecord {
     uint32_t flags = 0;
     int16_t modes = 0;
+    int16_t order = 0;
     float lengthScale = 0, velocityScale = 0, cameraVelocityScale = 0, normalDirection = 0, shadowBias = 0,
           sortingFudge = 0, minParticleSize = 0, maxParticleSize = 0;
     engine::Vector3 pivot{0, 0, 0};
     engine::Vector3 flip{0, 0, 0};
     uint16_t materialId = 0, meshGroup = 0, meshName = 0, trailId = 0;
     std::shared_ptr<const engine::VertexStreams> streams;
-    int16_t order = 0;
   };
   RenderRecord ReadRenderRecord();
   void ApplyRender(const RenderRecord& record, engine::ParticleSystemRenderer& renderer);
@@ -176,16 +179,24 @@ class ParticlePack {
   // set, and the one made from another set `base`, with the renderer record read. Ids
   // from kRememberedIds on are restored without being remembered, so no id grows the table past
   // it.
-  struct Restored {
-    // What a fresh system's restore reads first, together.
+  // Each entry starts on a cache line of its own, and a fresh system's restore (the set made from
+  // the default set, the renderer record's flags and scalars) reads only that first line.
+  struct alignas(64) Restored {
     std::shared_ptr<const engine::ParticleModules> fromDefault;
     bool rendered = false;  // the record has a renderer record
     RenderRecord render;
     std::shared_ptr<const engine::ParticleModules> base;
     std::shared_ptr<const engine::ParticleModules> fromBase;
     // The set a system that holds `held` gets from this record; null when it must be decoded.
+    // Restoring a record twice gives what restoring it once does (every record write sets a
+    // value from the record alone): a system holding what this record made keeps it.
     const std::shared_ptr<const engine::ParticleModules>* SetFor(
-        const std::shared_ptr<const engine::ParticleModules>& held) const;
+        const std::shared_ptr<const engine::ParticleModules>& held) const {
+      if (held == engine::DefaultParticleModules()) return fromDefault ? &fromDefault : nullptr;
+      if (held == fromDefault || held == fromBase) return &held;
+      if (base && held == base) return &fromBase;
+      return nullptr;
+    }
   };
   static constexpr int kRememberedIds = 65536;
   std::vector<Restored> restored_;
@@ -194,10 +205,9 @@ class ParticlePack {
   // not to be kept.
   const Restored& RestoreModules(int id, const std::shared_ptr<const engine::ParticleModules>& held);
   std::optional<Restored> unkept_;
-  // The first sets kept for each id, owned together: the systems that hold them share this
-  // store's reference count (a new store at each Initial; an old one lives on with the systems
-  // restored from it).
-  std::shared_ptr<std::vector<std::unique_ptr<const engine::ParticleModules>>> madeSets_;
+  // The first sets kept for each id (a new store at each Initial; an old one lives on with the
+  // systems restored from it).
+  std::shared_ptr<ModuleSetStore> madeSets_;
   Restored& RememberedSlot(int id);
   void RequestRenderAssets(const RenderRecord& record, engine::ParticleSystemRenderer& renderer);
   // Answers that arrive after the pack is gone change nothing.

@@ -44,29 +44,34 @@ ParticlePack::RenderRecord ParticlePack::ReadRenderRecord() {
 
 void ParticlePack::ApplyRender(const RenderRecord& rec, ParticleSystemRenderer& r) {
   const uint32_t f = rec.flags;
-  const int16_t m = rec.modes;
-  const uint32_t mu = static_cast<uint16_t>(m);
-  if ((mu & 7u) != 0) r.alignment = static_cast<ParticleSystemRenderSpace>(mu & 7u);
-  if (((mu >> 3) & 7u) != 0) r.renderMode = static_cast<ParticleSystemRenderMode>((mu >> 3) & 7u);
-  if (((mu >> 6) & 7u) != 0) r.sortMode = static_cast<ParticleSystemSortMode>((mu >> 6) & 7u);
-  if (m >= 512) r.maskInteraction = static_cast<SpriteMaskInteraction>(m >> 9);
-  if (F(f, 0)) r.meshDistribution = ParticleSystemMeshDistribution::NonUniformRandom;
-  if (F(f, 1)) r.enableGPUInstancing = true;
-  if (F(f, 2)) r.allowRoll = true;
-  if (F(f, 3)) r.freeformStretching = true;
-  if (F(f, 4)) r.rotateWithStretchDirection = true;
-  if (F(f, 5)) r.lengthScale = rec.lengthScale;
-  if (F(f, 6)) r.velocityScale = rec.velocityScale;
-  if (F(f, 7)) r.cameraVelocityScale = rec.cameraVelocityScale;
-  if (F(f, 8)) r.normalDirection = rec.normalDirection;
-  if (F(f, 9)) r.shadowBias = rec.shadowBias;
-  if (F(f, 10)) r.sortingFudge = rec.sortingFudge;
-  if (F(f, 11)) r.minParticleSize = rec.minParticleSize;
-  if (F(f, 12)) r.maxParticleSize = rec.maxParticleSize;
-  if (F(f, 13)) r.pivot = rec.pivot;
-  if (F(f, 14)) r.flip = rec.flip;
+  // A record names few settings: each group the flags leave out costs one test.
+  if (const uint32_t mu = static_cast<uint16_t>(rec.modes); mu != 0) {
+    if ((mu & 7u) != 0) r.alignment = static_cast<ParticleSystemRenderSpace>(mu & 7u);
+    if (((mu >> 3) & 7u) != 0) r.renderMode = static_cast<ParticleSystemRenderMode>((mu >> 3) & 7u);
+    if (((mu >> 6) & 7u) != 0) r.sortMode = static_cast<ParticleSystemSortMode>((mu >> 6) & 7u);
+    if (rec.modes >= 512) r.maskInteraction = static_cast<SpriteMaskInteraction>(rec.modes >> 9);
+  }
+  if ((f & 0x1Fu) != 0) {
+    if (F(f, 0)) r.meshDistribution = ParticleSystemMeshDistribution::NonUniformRandom;
+    if (F(f, 1)) r.enableGPUInstancing = true;
+    if (F(f, 2)) r.allowRoll = true;
+    if (F(f, 3)) r.freeformStretching = true;
+    if (F(f, 4)) r.rotateWithStretchDirection = true;
+  }
+  if ((f & 0x7FE0u) != 0) {
+    if (F(f, 5)) r.lengthScale = rec.lengthScale;
+    if (F(f, 6)) r.velocityScale = rec.velocityScale;
+    if (F(f, 7)) r.cameraVelocityScale = rec.cameraVelocityScale;
+    if (F(f, 8)) r.normalDirection = rec.normalDirection;
+    if (F(f, 9)) r.shadowBias = rec.shadowBias;
+    if (F(f, 10)) r.sortingFudge = rec.sortingFudge;
+    if (F(f, 11)) r.minParticleSize = rec.minParticleSize;
+    if (F(f, 12)) r.maxParticleSize = rec.maxParticleSize;
+    if (F(f, 13)) r.pivot = rec.pivot;
+    if (F(f, 14)) r.flip = rec.flip;
+  }
   if (F(f, 15) || F(f, 17) || F(f, 20)) RequestRenderAssets(rec, r);  // material, mesh, trail
-  if (rec.streams) r.SetActiveVertexStreams(rec.streams);
+  if (F(f, 22)) r.SetActiveVertexStreams(rec.streams);              // the record names a stream list
   if (F(f, 24)) r.setSortingOrder(rec.order);
 }
 
