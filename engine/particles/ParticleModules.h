@@ -34,9 +34,12 @@ struct ParticleModules {
 };
 
 // The modules of a freshly added system: one shared set, never changed (made non-const, as every
-// set is, so that ParticleSystem::edit may change a set it owns in place).
+// set is, so that ParticleSystem::edit may change a set it owns in place). It is made out of
+// line, which keeps the lookup small enough to be inlined wherever a system's set is compared
+// with it (every restore does).
+const std::shared_ptr<const ParticleModules>& MakeDefaultParticleModules();
 inline const std::shared_ptr<const ParticleModules>& DefaultParticleModules() {
-  static const std::shared_ptr<const ParticleModules> modules = std::make_shared<ParticleModules>();
+  static const std::shared_ptr<const ParticleModules>& modules = MakeDefaultParticleModules();
   return modules;
 }
 

@@ -415,7 +415,7 @@ void ParticlePack::ReadModule(int bit, engine::ParticleModules& ps) {
 
 bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
   if (!particle) return false;
-  if (!refused_.empty() && refused_.count(id)) {
+  if (!refused_.empty() && refused_.count(id)) [[unlikely]] {
     particle->Stop();
     return false;
   }
@@ -425,13 +425,13 @@ bool ParticlePack::Load(int id, engine::ParticleSystem* particle) {
     const Restored* known =
         id >= 0 && static_cast<std::size_t>(id) < restored_.size() ? &restored_[static_cast<std::size_t>(id)] : nullptr;
     const std::shared_ptr<const engine::ParticleModules>* set = known ? known->SetFor(held) : nullptr;
-    if (!set) {
+    if (!set) [[unlikely]] {
       known = &RestoreModules(id, held);
       set = known->SetFor(held);
     }
     if (known->rendered) {
       auto* renderer = particle->GetRenderer();
-      if (!renderer)
+      if (!renderer) [[unlikely]]
         ThrowData(DataError::Kind::NullReference, "the system's object has no particle renderer");
       ApplyRender(known->render, *renderer);
     }
