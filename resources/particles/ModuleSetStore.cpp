@@ -38,9 +38,12 @@ ModuleSetStore::~ModuleSetStore() {
   }
 }
 
+void* ModuleSetStore::Place(std::size_t index) const {
+  return blocks_[index / kSetsPerBlock]->bytes + (index % kSetsPerBlock) * sizeof(engine::ParticleModules);
+}
+
 engine::ParticleModules* ModuleSetStore::At(std::size_t index) const {
-  Block* b = blocks_[index / kSetsPerBlock];
-  return std::launder(reinterpret_cast<engine::ParticleModules*>(b->bytes) + index % kSetsPerBlock);
+  return std::launder(static_cast<engine::ParticleModules*>(Place(index)));
 }
 
 void* ModuleSetStore::NextPlace() {
@@ -58,7 +61,7 @@ void* ModuleSetStore::NextPlace() {
     if (!b) b = new Block;
     blocks_.push_back(b);
   }
-  return blocks_[count_ / kSetsPerBlock]->bytes + (count_ % kSetsPerBlock) * sizeof(engine::ParticleModules);
+  return Place(count_);
 }
 
 engine::ParticleModules& ModuleSetStore::Make(const engine::ParticleModules& from) {

@@ -40,7 +40,8 @@ class ModuleSetStore {
 
  private:
   struct Block;
-  void* NextPlace();
+  void* Place(std::size_t index) const;  // where set `index` lives
+  void* NextPlace();                      // where the next set goes, a block added when full
   engine::ParticleModules* At(std::size_t index) const;
   std::vector<Block*> blocks_;
   std::size_t count_ = 0;

@@ -96,11 +96,10 @@ void ParticlePack::Initial(std::span<const uint8_t> dat) {
   // The packer writes the first system's records right after the directory, so the first entry
   // tells how many systems there are: the table of what each restore made is sized once instead
   // of moving its entries at every growth. Only a guess, bounded (a larger id still grows it).
-  if (int64_t first = 0; dataPoint.particles > 0 &&
-                         static_cast<std::size_t>(dataPoint.particles) + 6 <= blob_.size()) {
+  if (dataPoint.particles > 0 && static_cast<std::size_t>(dataPoint.particles) + 6 <= blob_.size()) {
     const int32_t at = mfs.pos;
     mfs.pos = dataPoint.particles;
-    first = mfs.ReadInt24();
+    const int64_t first = mfs.ReadInt24();
     mfs.pos = at;
     if (first > dataPoint.particles)
       restored_.reserve(static_cast<std::size_t>(std::min<int64_t>((first - dataPoint.particles) / 6, 4096)));
