@@ -36,8 +36,7 @@ void ParticleSystem::ForEachChild(Fn&& fn) {
 template <class Fn>
 void ParticleSystem::ForEach(bool withChildren, Fn&& fn) {
   fn(*this);
-  // Most systems have no child objects: no walk, no list.
-  if (withChildren && gameObject() && transform()->childCount() > 0) ForEachChild(fn);
+  if (withChildren && HasChildObjects()) ForEachChild(fn);
 }
 
 ParticleModules& ParticleSystem::edit() {

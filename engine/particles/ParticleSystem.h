@@ -51,8 +51,7 @@ class ParticleSystem final : public Behaviour {
   // Stop and then Play in one walk: the system (and its child systems) play from time 0.
   void Restart(bool withChildren = true) {
     RestartSelf();
-    // Most systems have no child objects: no walk.
-    if (withChildren && gameObject() && transform()->childCount() > 0) RestartChildren();
+    if (withChildren && HasChildObjects()) RestartChildren();
   }
   // Advances by `t` seconds at once (from 0 when `restart`) and leaves the system paused.
   void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
@@ -72,6 +71,8 @@ class ParticleSystem final : public Behaviour {
  private:
   void Advance(float seconds);
   ParticleSystemRenderer* FindRenderer();
+  // Most systems have no child objects: then there is no walk and no list.
+  bool HasChildObjects() const { return gameObject() && transform()->childCount() > 0; }
   void RestartSelf() {
     playing_ = true;
     paused_ = false;
