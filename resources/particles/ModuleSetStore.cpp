@@ -64,17 +64,15 @@ void* ModuleSetStore::NextPlace() {
   return Place(count_);
 }
 
-engine::ParticleModules& ModuleSetStore::Make(const engine::ParticleModules& from) {
-  auto* set = new (NextPlace()) engine::ParticleModules(from);
+template <class... From>
+engine::ParticleModules& ModuleSetStore::Emplace(const From&... from) {
+  auto* set = new (NextPlace()) engine::ParticleModules(from...);
   ++count_;
   return *set;
 }
 
-engine::ParticleModules& ModuleSetStore::Make() {
-  auto* set = new (NextPlace()) engine::ParticleModules();
-  ++count_;
-  return *set;
-}
+engine::ParticleModules& ModuleSetStore::Make(const engine::ParticleModules& from) { return Emplace(from); }
+engine::ParticleModules& ModuleSetStore::Make() { return Emplace(); }
 
 void ModuleSetStore::DropLast() {
   if (count_ == 0) return;

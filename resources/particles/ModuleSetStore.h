@@ -42,6 +42,8 @@ class ModuleSetStore {
   struct Block;
   void* Place(std::size_t index) const;  // where set `index` lives
   void* NextPlace();                      // where the next set goes, a block added when full
+  template <class... From>
+  engine::ParticleModules& Emplace(const From&... from);  // a set made in the next place
   engine::ParticleModules* At(std::size_t index) const;
   std::vector<Block*> blocks_;
   std::size_t count_ = 0;

@@ -23,6 +23,18 @@ class ParticleSystemTest : public ::testing::Test {
     engine::Time::SetFixedFrameStep(0.1);
   }
   void TearDown() override { engine::Player::Reset(); }
+
+  // A system on "fx" and one on its child "spark".
+  struct Tree {
+    ParticleSystem* ps;
+    ParticleSystem* sub;
+  };
+  static Tree MakeTree() {
+    auto* root = GameObject::Create("fx");
+    auto* kid = GameObject::Create("spark");
+    kid->transform()->SetParent(root->transform());
+    return {root->AddComponent<ParticleSystem>(), kid->AddComponent<ParticleSystem>()};
+  }
 };
 
 TEST_F(ParticleSystemTest, AddingOneBringsItsRendererAndFreshModules) {
@@ -97,11 +109,7 @@ TEST_F(ParticleSystemTest, TimeMovesOnlyWhilePlayingAndUnpaused) {
 }
 
 TEST_F(ParticleSystemTest, SimulateAdvancesAtOnceAndLeavesTheTreePaused) {
-  auto* root = GameObject::Create("fx");
-  auto* kid = GameObject::Create("spark");
-  kid->transform()->SetParent(root->transform());
-  auto* ps = root->AddComponent<ParticleSystem>();
-  auto* sub = kid->AddComponent<ParticleSystem>();
+  const auto [ps, sub] = MakeTree();
 
   ps->Simulate(1.0f);
   EXPECT_FLOAT_EQ(ps->time(), 1.0f);
@@ -124,11 +132,7 @@ TEST_F(ParticleSystemTest, SimulateAdvancesAtOnceAndLeavesTheTreePaused) {
 }
 
 TEST_F(ParticleSystemTest, RestartPlaysTheTreeFromTheStart) {
-  auto* root = GameObject::Create("fx");
-  auto* kid = GameObject::Create("spark");
-  kid->transform()->SetParent(root->transform());
-  auto* ps = root->AddComponent<ParticleSystem>();
-  auto* sub = kid->AddComponent<ParticleSystem>();
+  const auto [ps, sub] = MakeTree();
   ps->Simulate(1.0f);  // both paused at 1 s
   ps->Restart(false);
   EXPECT_TRUE(ps->isPlaying());
